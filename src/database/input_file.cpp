@@ -1,0 +1,103 @@
+#include "database/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+InputFile::InputFile(size_t buffer_size)
+    : buffer_(new uint8_t[buffer_size]), buffer_size_(buffer_size) {}
+
+InputFile::~InputFile() { close(); }
+
+bool InputFile::open(const std::string& path) {
+  close();
+  do {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
+  position_ = 0;
+  buffer_start_ = 0;
+  buffer_length_ = 0;
+  return fd_ >= 0;
+}
+
+void InputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_length_ = 0;
+}
+
+bool InputFile::seek(int64_t offset) {
+  if (fd_ < 0 || offset < 0) return false;
+  position_ = static_cast<uint64_t>(offset);
+  return true;
+}
+
+bool InputFile::seek_end(uint64_t& position) {
+  uint64_t file_size = 0;
+  if (!size(file_size)) return false;
+  position_ = file_size;
+  position = file_size;
+  return true;
+}
+
+bool InputFile::size(uint64_t& out) const {
+  struct stat status {};
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return false;
+  if (S_ISREG(status.st_mode)) {
+    out = static_cast<uint64_t>(status.st_size);
+    return true;
+  }
+  // Not a regular file: ask the descriptor where its end is.
+  off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0) return false;
+  out = static_cast<uint64_t>(end);
+  return true;
+}
+
+// Reads the buffer anew at the current position.
+bool InputFile::fill() {
+  buffer_start_ = position_;
+  buffer_length_ = 0;
+  if (position_ > static_cast<uint64_t>(INT64_MAX)) return false;
+  while (buffer_length_ < buffer_size_) {
+    ssize_t got = ::pread(fd_, buffer_.get() + buffer_length_, buffer_size_ - buffer_length_,
+                          static_cast<off_t>(buffer_start_ + buffer_length_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    buffer_length_ += static_cast<size_t>(got);
+  }
+  return buffer_length_ > 0;
+}
+
+size_t InputFile::read(void* destination, size_t count) {
+  if (fd_ < 0) return 0;
+  auto* out = static_cast<uint8_t*>(destination);
+  size_t done = 0;
+  while (done < count) {
+    bool in_buffer = position_ >= buffer_start_ && position_ < buffer_start_ + buffer_length_;
+    if (!in_buffer) {
+      size_t wanted = count - done;
+      if (wanted >= buffer_size_) {
+        // A large read goes straight to the destination.
+        if (position_ > static_cast<uint64_t>(INT64_MAX)) break;
+        ssize_t got = ::pread(fd_, out + done, wanted, static_cast<off_t>(position_));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+        position_ += static_cast<uint64_t>(got);
+        continue;
+      }
+      if (!fill()) break;
+    }
+    size_t offset = static_cast<size_t>(position_ - buffer_start_);
+    size_t available = buffer_length_ - offset;
+    size_t take = available < count - done ? available : count - done;
+    std::memcpy(out + done, buffer_.get() + offset, take);
+    done += take;
+    position_ += take;
+  }
+  return done;
+}

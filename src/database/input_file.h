@@ -1,0 +1,47 @@
+// A read-only file with its own read buffer. Reads are positioned like a
+// stdio stream's (seek, then read forward), but a forward walk through the
+// file costs one system call per buffer, not one per record. The file is
+// never opened for writing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class InputFile {
+ public:
+  explicit InputFile(size_t buffer_size = 64 * 1024);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens for reading; on failure returns false with errno set.
+  bool open(const std::string& path);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+  int descriptor() const { return fd_; }
+
+  // Moves the read position. Positions past the end are allowed (the next
+  // read is then short); negative ones fail.
+  bool seek(int64_t offset);
+  // Moves to the end and gives that position.
+  bool seek_end(uint64_t& position);
+  uint64_t position() const { return position_; }
+  // The file's size from its status.
+  bool size(uint64_t& out) const;
+
+  // Reads up to `count` bytes at the position and advances past them; fewer
+  // come back at the end of the file or on a read error.
+  size_t read(void* destination, size_t count);
+
+ private:
+  bool fill();
+
+  int fd_ = -1;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t buffer_size_;
+  uint64_t buffer_start_ = 0;  // file offset of buffer_[0]
+  size_t buffer_length_ = 0;   // valid bytes in buffer_
+  uint64_t position_ = 0;
+};

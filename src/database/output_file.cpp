@@ -1,0 +1,71 @@
+#include "database/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+OutputFile::OutputFile(size_t buffer_size)
+    : buffer_(new char[buffer_size]), buffer_size_(buffer_size) {}
+
+OutputFile::~OutputFile() { close(); }
+
+bool OutputFile::create(const std::string& path) {
+  close();
+  do {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  owns_fd_ = true;
+  ok_ = fd_ >= 0;
+  length_ = 0;
+  return fd_ >= 0;
+}
+
+void OutputFile::attach(int fd) {
+  close();
+  fd_ = fd;
+  owns_fd_ = false;
+  ok_ = true;
+  length_ = 0;
+}
+
+bool OutputFile::close() {
+  if (fd_ < 0) return ok_;
+  bool written = flush();
+  if (owns_fd_ && ::close(fd_) != 0) written = false;
+  fd_ = -1;
+  owns_fd_ = false;
+  return written;
+}
+
+bool OutputFile::flush() {
+  drain();
+  return ok_;
+}
+
+void OutputFile::drain() {
+  if (length_ > 0 && ok_) ok_ = write_all(buffer_.get(), length_);
+  length_ = 0;
+}
+
+void OutputFile::put_long(std::string_view text) {
+  drain();
+  if (text.size() <= buffer_size_) {
+    std::memcpy(buffer_.get(), text.data(), text.size());
+    length_ = text.size();
+  } else if (ok_) {
+    ok_ = write_all(text.data(), text.size());
+  }
+}
+
+bool OutputFile::write_all(const char* data, size_t count) {
+  if (fd_ < 0) return false;
+  while (count > 0) {
+    ssize_t done = ::write(fd_, data, count);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data += done;
+    count -= static_cast<size_t>(done);
+  }
+  return true;
+}

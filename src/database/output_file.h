@@ -1,0 +1,75 @@
+// A write-only file (or an inherited descriptor such as standard output)
+// behind one large buffer. A failed or short write is remembered: every
+// later write and flush answers false, so the caller reports it once.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class OutputFile {
+ public:
+  explicit OutputFile(size_t buffer_size = 256 * 1024);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates the file, or empties it when it exists; false with errno set.
+  bool create(const std::string& path);
+  // Writes to a descriptor the file does not own (standard output).
+  void attach(int fd);
+  // Flushes, then closes; false when something could not be written.
+  bool close();
+  bool is_open() const { return fd_ >= 0; }
+  int descriptor() const { return fd_; }
+
+  // Writes out the buffer; false when a write failed now or earlier.
+  bool flush();
+  bool ok() const { return ok_; }
+
+  void put(char c) {
+    if (length_ == buffer_size_) drain();
+    buffer_[length_++] = c;
+  }
+  void put(std::string_view text) {
+    if (text.size() > buffer_size_ - length_) {
+      put_long(text);
+      return;
+    }
+    std::memcpy(buffer_.get() + length_, text.data(), text.size());
+    length_ += text.size();
+  }
+  void put_unsigned(uint32_t value) { put_number(value); }
+  void put_signed(int64_t value) { put_number(value); }
+
+  // Room for `count` bytes (count <= 64) written straight into the buffer;
+  // `commit` then says how many were used.
+  char* reserve(size_t count) {
+    if (buffer_size_ - length_ < count) drain();
+    return buffer_.get() + length_;
+  }
+  void commit(size_t count) { length_ += count; }
+
+ private:
+  template <typename Number>
+  void put_number(Number value) {
+    char* at = reserve(24);
+    auto [end, error] = std::to_chars(at, at + 24, value);
+    (void)error;
+    commit(static_cast<size_t>(end - at));
+  }
+  void put_long(std::string_view text);
+  void drain();  // writes out the buffer, remembering a failure
+  bool write_all(const char* data, size_t count);
+
+  int fd_ = -1;
+  bool owns_fd_ = false;
+  bool ok_ = true;
+  std::unique_ptr<char[]> buffer_;
+  size_t buffer_size_;
+  size_t length_ = 0;
+};
