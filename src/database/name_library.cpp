@@ -1,1 +1,126 @@
-// placeholder
+#include "database/name_library.h"
+
+#include <new>
+
+#include "database/byte_order.h"
+#include "database/process_exit.h"
+
+namespace {
+
+constexpr uint32_t block_size = 1024;
+constexpr int directory_offset = 260;
+constexpr int descriptor_size = 23;
+
+constexpr const char* part_names[part_count] = {
+    "Pointers to Names",      "Names",      "Index of Names",
+    "Pointers to Sites",      "Sites",      "Index of Sites",
+    "Pointers to Events",     "Events",     "Index of Events",
+    "Pointers to Openings",   "Openings",   "Index of Openings",
+    "Pointers to Annotators", "Annotators", "Index of Annotators",
+};
+
+// Entries a part of `byte_length` bytes needs; a length of 0 still takes one.
+uint64_t block_count(uint32_t byte_length) {
+  return byte_length == 0 ? 1 : (static_cast<uint64_t>(byte_length) - 1) / block_size + 1;
+}
+
+void read_entries(InputFile& lib, const std::string& lib_path, uint16_t* entries,
+                  uint64_t count) {
+  static_assert(sizeof(uint16_t) == 2);
+  std::vector<uint8_t> raw(count * 2);
+  if (lib.read(raw.data(), raw.size()) != raw.size()) fail_read(lib_path);
+  for (uint64_t i = 0; i < count; ++i) entries[i] = load_u16le(&raw[i * 2]);
+}
+
+void load_block_list(InputFile& lib, const std::string& lib_path, int part,
+                     const PartDescriptor& descriptor, BlockList& list, OutputFile& console) {
+  uint64_t count = block_count(descriptor.byte_length);
+  try {
+    list.assign(count, 0);
+  } catch (const std::bad_alloc&) {
+    stop_run("\nNot enough memory for " + std::to_string(part + 1) + "-th list\n");
+  }
+  if (!lib.seek(static_cast<int64_t>(descriptor.list_block) * block_size)) fail_read(lib_path);
+  if (count < 512) {
+    read_entries(lib, lib_path, list.data(), count);
+    return;
+  }
+  if (count > 1023) {
+    console.put("\nA .lib file part with \"");
+    console.put(part_names[part]);
+    console.put("\" is too long - ");
+    console.put_unsigned(descriptor.byte_length);
+    console.put(" bytes\nLast \"");
+    console.put(part_names[part / 3 * 3 + 1]);
+    console.put("\" in the .lib file can be wrong or unreadable\n");
+  }
+  // Entries 0..510, then entry 511 links to the block holding the rest.
+  read_entries(lib, lib_path, list.data(), 512);
+  if (!lib.seek(static_cast<int64_t>(list[511]) * block_size)) fail_read(lib_path);
+  read_entries(lib, lib_path, list.data() + 511, count - 511);
+}
+
+// Seeks to logical byte `offset` of a part; false when it lies outside the list.
+bool seek_part(InputFile& lib, const BlockList& part, uint32_t offset) {
+  uint32_t index = offset / block_size;
+  if (index >= part.size()) return false;
+  return lib.seek(static_cast<int64_t>(part[index]) * block_size + offset % block_size);
+}
+
+// Reads `count` bytes of a part from logical byte `offset`, crossing at most
+// one block boundary.
+void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part,
+               uint32_t offset, uint8_t* out, uint32_t count) {
+  uint32_t in_block = block_size - offset % block_size;
+  uint32_t first = count < in_block ? count : in_block;
+  if (first > 0 && (!seek_part(lib, part, offset) || lib.read(out, first) != first)) {
+    fail_read(lib_path);
+  }
+  if (first == count) return;
+  uint32_t rest = count - first;
+  if (!seek_part(lib, part, (offset / block_size + 1) * block_size) ||
+      lib.read(out + first, rest) != rest) {
+    fail_read(lib_path);
+  }
+}
+
+}  // namespace
+
+void load_name_library(InputFile& lib, const std::string& lib_path, NameLibrary& library,
+                       OutputFile& console) {
+  uint8_t count_bytes[2];
+  if (!lib.seek(directory_offset) || lib.read(count_bytes, 2) != 2) fail_read(lib_path);
+  int16_t count = load_i16le(count_bytes);
+  if (count != part_count) {
+    stop_run("\nNumber of indices = " + std::to_string(count) + "\n");
+  }
+  uint8_t directory[part_count * descriptor_size];
+  if (lib.read(directory, sizeof directory) != sizeof directory) fail_read(lib_path);
+  for (int part = 0; part < part_count; ++part) {
+    const uint8_t* entry = directory + part * descriptor_size;
+    PartDescriptor descriptor{load_u32le(entry), load_i16le(entry + 4)};
+    load_block_list(lib, lib_path, part, descriptor, library.block_lists[part], console);
+  }
+}
+
+void lookup_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
+                 uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
+                 NameBuffer& name) {
+  if (number == 0) {
+    name.length = 1;
+    name.text[0] = '?';
+    return;
+  }
+  const BlockList& pointers = library.block_lists[pointers_part];
+  const BlockList& strings = library.block_lists[strings_part];
+  uint32_t pointer_offset = 4 * (static_cast<uint32_t>(number) - 1) + 25;
+  uint8_t pointer[4];
+  read_part(lib, lib_path, pointers, pointer_offset, pointer, 4);
+  uint32_t name_offset = load_u32le(pointer);
+  read_part(lib, lib_path, strings, name_offset, &name.length, 1);
+  if (name.length == 0) return;
+  // The text starts right after the length byte, which may be a block's last.
+  uint32_t text_offset = name_offset + 1;
+  if (text_offset == 0) fail_read(lib_path);  // the offset wrapped past 2^32
+  read_part(lib, lib_path, strings, text_offset, name.text, name.length);
+}

@@ -1,1 +1,230 @@
-// placeholder
+#include "driver/conversion_run.h"
+
+#include <cerrno>
+#include <memory>
+#include <span>
+#include <string>
+#include <unistd.h>
+
+#include "database/game_records.h"
+#include "database/name_library.h"
+#include "database/process_exit.h"
+#include "driver/command_line.h"
+#include "driver/file_naming.h"
+#include "driver/pgn_writer.h"
+#include "driver/progress_counter.h"
+#include "errordb/error_database.h"
+#include "replay/move_application.h"
+#include "replay/move_decoder.h"
+#include "replay/position.h"
+#include "replay/san_writer.h"
+
+namespace {
+
+// Everything one run holds, from the opened files to the board; one of each
+// serves every game in turn.
+struct RunState {
+  explicit RunState(OutputFile& console_stream)
+      : console(console_stream), progress(make_progress_counter(console_stream)) {}
+
+  OutputFile& console;
+  ProgressCounter progress;
+  CommandLine command;
+  std::string database_path;
+  std::string source_base_name;
+  std::string error_base_name;
+
+  SourceDatabase source;
+  NameLibrary library;
+  TagValueCache tag_values;
+  PgnWriter pgn;
+  ErrorDatabase errors;
+
+  uint32_t game_count = 0;
+  uint32_t first = 0;
+  uint32_t last = 0;
+  uint32_t game_number = 0;
+  uint32_t games_converted = 0;
+  uint32_t games_with_error = 0;
+
+  GameHeader header;
+  ScoreBuffer score;
+  Position position{};
+  DecoderState decoder;
+  Move move{};
+  SanText san{};
+  MoveReport report{};
+};
+
+void open_source(InputFile& file, const std::string& path) {
+  if (!file.open(path)) fail_open(path, errno);
+}
+
+void derive_paths(RunState& run) {
+  run.database_path = force_bfi_extension(run.command.database_argument);
+  run.source_base_name = base_name_of(run.database_path);
+  SourceDatabase& source = run.source;
+  source.bfi_path = run.database_path;
+  source.bgh_path = run.source_base_name + ".bgh";
+  source.bba_path = run.source_base_name + ".bba";
+  source.bgb_path = run.source_base_name + ".bgb";
+  source.lib_path = run.source_base_name + ".lib";
+  run.pgn.path = run.source_base_name + ".pgn";
+  if (run.command.settings.save_errors) {
+    run.error_base_name = base_name_of(force_bfi_extension(run.command.settings.error_base_argument));
+  }
+}
+
+void print_ranges(RunState& run) {
+  const RunSettings& settings = run.command.settings;
+  OutputFile& console = run.console;
+  if (run.command.options_consumed) {
+    console.put("The requested games range ");
+    console.put_signed(settings.first_game);
+    console.put(" - ");
+    console.put_signed(settings.last_game);
+    console.put("\n");
+  }
+  // Compared as unsigned values: a negative first game is a huge one.
+  uint32_t first = static_cast<uint32_t>(settings.first_game);
+  uint32_t last = static_cast<uint32_t>(settings.last_game);
+  if (first == 0 || first > run.game_count) first = 1;
+  if (last < first || last > run.game_count) last = run.game_count;
+  run.first = first;
+  run.last = last;
+  console.put("Games from ");
+  console.put_unsigned(first);
+  console.put(" to ");
+  console.put_unsigned(last);
+  console.put(" will be converted (");
+  console.put_unsigned(run.game_count);
+  console.put(" games in ");
+  console.put(run.database_path);
+  console.put(")\n");
+}
+
+void open_remaining_files(RunState& run) {
+  SourceDatabase& source = run.source;
+  open_source(source.bgh, source.bgh_path);
+  if (!run.pgn.file.create(run.pgn.path)) fail_open(run.pgn.path, errno);
+  open_source(source.bba, source.bba_path);
+  open_source(source.bgb, source.bgb_path);
+  take_score_file_size(source);
+  open_source(source.lib, source.lib_path);
+}
+
+void print_report(RunState& run) {
+  settle_progress(run.progress);
+  run.console.put(std::string_view(run.report.text, run.report.length));
+}
+
+// Replays the score half-move by half-move, writing each SAN; returns the
+// game's error count.
+int32_t replay_game(RunState& run) {
+  const RunSettings& settings = run.command.settings;
+  const ReplayRules rules{settings.ignore_errors, settings.max_errors};
+  std::span<const uint8_t> score(run.score.bytes, run.score.length);
+  setup_start_position(run.position, run.decoder);
+  uint16_t cursor = 0;
+  int32_t error_count = 0;
+  // The decoder takes at least one byte per move, so a game never has more
+  // half-moves than its score has bytes, whatever the header claims.
+  const int32_t half_move_limit = 2 * static_cast<int32_t>(run.header.move_count);
+  for (int32_t index = 0; index < half_move_limit; ++index) {
+    write_move_prefix(run.pgn, index);
+    if (!decode_move(score, cursor, run.position, run.decoder, run.move)) break;
+    write_san_move(run.pgn, format_san(run.position, run.move, run.san));
+    error_count += apply_move(run.position, run.move, static_cast<int16_t>(index), rules,
+                              run.report);
+    if (run.report.length > 0) print_report(run);
+    if (run.report.stop_run) throw ProcessExit{1, {}, {}};
+    if (error_count >= settings.max_errors) break;
+  }
+  return error_count;
+}
+
+void convert_game(RunState& run, NameSource& names) {
+  show_progress(run.progress, run.game_number);
+  write_tag_section(run.pgn, run.header, names);
+  read_game_score(run.source, run.score);
+  start_movetext(run.pgn);
+  int32_t error_count = replay_game(run);
+  write_game_result(run.pgn, run.header.result);
+  if (!run.pgn.file.ok()) fail_write(run.pgn.path);
+  if (error_count > 0) {
+    ++run.games_with_error;
+    if (run.command.settings.save_errors) {
+      settle_progress(run.progress);
+      ExportedGame game{run.header, run.score, run.game_number, run.game_count,
+                        run.games_with_error};
+      export_error_game(run.errors, run.source.lib, run.source.bfi, run.source_base_name,
+                        run.error_base_name, game, run.console);
+    }
+  }
+  ++run.games_converted;
+  ++run.game_number;
+}
+
+void convert(RunState& run, int argc, char** argv) {
+  run.command = parse_command_line(argc, argv);
+  derive_paths(run);
+  print_banner(run.console, run.database_path, run.pgn.path);
+  if (run.command.settings.save_errors) {
+    std::string overwrite = find_source_overwrite(run.source_base_name, run.error_base_name);
+    if (!overwrite.empty()) stop_run(overwrite);
+  }
+  open_source(run.source.bfi, run.source.bfi_path);
+  run.game_count = read_game_count(run.source);
+  print_ranges(run);
+  open_remaining_files(run);
+  load_name_library(run.source.lib, run.source.lib_path, run.library, run.console);
+  seek_first_game(run.source, run.first);
+
+  NameSource names{run.source.lib, run.source.lib_path, run.library, run.tag_values};
+  run.game_number = run.first;
+  while (read_game_header(run.source, run.header) && run.game_number <= run.last) {
+    convert_game(run, names);
+  }
+  settle_progress(run.progress);
+  if (run.errors.created) finish_error_database(run.errors, run.games_with_error);
+  if (!run.pgn.file.close()) fail_write(run.pgn.path);
+
+  OutputFile& console = run.console;
+  console.put("\nThere were ");
+  console.put_unsigned(run.games_converted);
+  console.put(" games converted\n           ");
+  console.put_unsigned(run.games_with_error);
+  console.put(" of them with error\n");
+}
+
+void write_error_text(const std::string& text) {
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t done = ::write(2, data, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    data += done;
+    left -= static_cast<size_t>(done);
+  }
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, OutputFile& console) {
+  auto run = std::make_unique<RunState>(console);
+  try {
+    convert(*run, argc, argv);
+  } catch (ProcessExit& exit) {
+    if (exit.status != 0) settle_progress(run->progress);
+    // Unwinding first closes the .pgn and the error database, so all they
+    // were given is on disk before the message appears.
+    run.reset();
+    console.put(exit.console_text);
+    console.flush();
+    if (!exit.system_text.empty()) write_error_text(exit.system_text);
+    return exit.status;
+  }
+  console.flush();
+  return 0;
+}

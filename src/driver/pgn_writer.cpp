@@ -1,1 +1,128 @@
-// placeholder
+#include "driver/pgn_writer.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view result_texts[] = {"*", "1/2-1/2", "1-0", "0-1", "*"};
+
+// "%4.4d": at least four digits, zero-filled, signed.
+void put_year(OutputFile& out, int16_t year) {
+  if (year > 0 && year < 10000) {
+    char* at = out.reserve(4);
+    for (int i = 3; i >= 0; --i, year = static_cast<int16_t>(year / 10)) {
+      at[i] = static_cast<char>('0' + year % 10);
+    }
+    out.commit(4);
+    return;
+  }
+  char text[16];
+  int length = std::snprintf(text, sizeof text, "%4.4d", year);
+  out.put(std::string_view(text, static_cast<size_t>(length)));
+}
+
+const std::string& cached_tag_value(NameSource& names, int group, uint16_t number,
+                                    LibraryPart pointers, LibraryPart strings) {
+  std::vector<int32_t>& slots = names.cache.slot[group];
+  if (slots.empty()) slots.assign(65536, -1);
+  int32_t& index = slots[number];
+  if (index < 0) {
+    NameBuffer name;
+    lookup_name(names.lib, names.lib_path, names.library, number, pointers, strings, name);
+    index = static_cast<int32_t>(names.cache.values.size());
+    names.cache.values.push_back(tag_value_of(name));
+  }
+  return names.cache.values[static_cast<size_t>(index)];
+}
+
+void put_name_tag(OutputFile& out, std::string_view tag, const std::string& value) {
+  out.put(tag);
+  out.put(value);
+  out.put("\"]");
+}
+
+}  // namespace
+
+std::string_view result_text(int16_t result) {
+  return result >= 1 && result <= 4 ? result_texts[result] : result_texts[0];
+}
+
+bool format_eco(uint16_t word, char* text) {
+  unsigned letter = word >> 13;
+  unsigned opening = (word >> 6) & 127;
+  unsigned sub_code = word & 63;
+  if (letter == 0 || letter > 5 || opening > 99) return false;
+  text[0] = static_cast<char>('A' + letter - 1);
+  text[1] = static_cast<char>('0' + opening / 10);
+  text[2] = static_cast<char>('0' + opening % 10);
+  int length = 3;
+  if (sub_code >= 1 && sub_code <= 62) {
+    text[3] = '/';
+    text[4] = static_cast<char>('0' + sub_code / 10);
+    text[5] = static_cast<char>('0' + sub_code % 10);
+    length = 6;
+  }
+  text[length] = '\0';
+  return true;
+}
+
+std::string tag_value_of(const NameBuffer& name) {
+  size_t shown = 0;
+  while (shown < name.length && name.text[shown] != 0) ++shown;
+  std::string value(name.length - shown, ' ');
+  for (size_t i = 0; i < shown; ++i) {
+    uint8_t c = name.text[i];
+    if (c == '\\' || c == '"') {
+      value += '\\';
+      value += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      value += ' ';
+    } else {
+      value += static_cast<char>(c);
+    }
+  }
+  return value;
+}
+
+void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names) {
+  OutputFile& out = pgn.file;
+  // Each name is looked up just before it is written, in tag order, so a
+  // broken library fails at the same tag as it would without the cache.
+  put_name_tag(out, "\n[Event \"",
+               cached_tag_value(names, 2, header.event_name, pointers_to_events, events));
+  put_name_tag(out, "\n[Site \"",
+               cached_tag_value(names, 1, header.site_name, pointers_to_sites, sites));
+  if (header.year == 0) {
+    out.put("\n[Date \"????.??.??\"]");
+  } else {
+    out.put("\n[Date \"");
+    put_year(out, header.year);
+    out.put(".??.??\"]");
+  }
+  if (header.round == 0) {
+    out.put("\n[Round \"?\"]");
+  } else {
+    out.put("\n[Round \"");
+    out.put_signed(header.round);
+    out.put("\"]");
+  }
+  put_name_tag(out, "\n[White \"",
+               cached_tag_value(names, 0, header.white_name, pointers_to_names, LibraryPart::names));
+  put_name_tag(out, "\n[Black \"",
+               cached_tag_value(names, 0, header.black_name, pointers_to_names, LibraryPart::names));
+  out.put("\n[Result \"");
+  out.put(result_text(header.result));
+  out.put("\"]");
+  char eco[8];
+  if (format_eco(header.eco, eco)) {
+    out.put("\n[ECO \"");
+    out.put(eco);
+    out.put("\"]");
+  }
+}
+
+void write_game_result(PgnWriter& pgn, int16_t result) {
+  pgn.file.put(' ');
+  pgn.file.put(result_text(result));
+  pgn.file.put('\n');
+}

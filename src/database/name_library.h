@@ -1,0 +1,54 @@
+// The name library (".lib"): a directory of 15 parts, each a byte stream
+// stored in 1024-byte blocks listed in block lists. Headers carry name
+// numbers; `lookup_name` turns a number into its length-prefixed name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/input_file.h"
+#include "database/output_file.h"
+
+// One directory entry, 23 bytes: 0 byte_length (u32), 4 list_block (i16),
+// 6..22 not interpreted.
+struct PartDescriptor {
+  uint32_t byte_length = 0;
+  int16_t list_block = 0;
+};
+
+using BlockList = std::vector<uint16_t>;
+
+enum LibraryPart : int {
+  pointers_to_names = 0,
+  names = 1,
+  pointers_to_sites = 3,
+  sites = 4,
+  pointers_to_events = 6,
+  events = 7,
+  part_count = 15,
+};
+
+// A looked-up name: length byte and up to 255 characters.
+struct NameBuffer {
+  uint8_t length = 0;
+  uint8_t text[255] = {};
+};
+
+struct NameLibrary {
+  std::array<BlockList, part_count> block_lists;
+};
+
+// Reads the directory and the 15 block lists from the open ".lib"; warnings
+// go to `console`. Ends the run on any failure.
+void load_name_library(InputFile& lib, const std::string& lib_path, NameLibrary& library,
+                       OutputFile& console);
+
+// Looks up `number` through a group's pointers part and strings part into
+// `name`. Number 0 is "?". Ends the run with a read error of the ".lib" on a
+// failed seek or read, or when the pointer or the name would lie outside the
+// part's block list.
+void lookup_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
+                 uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
+                 NameBuffer& name);

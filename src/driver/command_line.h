@@ -1,0 +1,33 @@
+// The command line and the console texts that belong to it: options into
+// RunSettings, the usage text and the banner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/output_file.h"
+
+struct RunSettings {
+  int32_t first_game = 1;
+  int32_t last_game = 0;  // 0: up to the last game
+  bool ignore_errors = false;
+  int16_t max_errors = 10;
+  bool save_errors = false;
+  std::string error_base_argument;
+};
+
+struct CommandLine {
+  RunSettings settings;
+  std::string database_argument;
+  bool options_consumed = false;  // option scanning took at least one element
+};
+
+// Scans the options with the C library's getopt (which permutes `argv`).
+// Raises ProcessExit with status 0 and the usage text for -h or when no
+// database argument is given.
+CommandLine parse_command_line(int argc, char** argv);
+
+std::string usage_text(const char* program_name);
+void print_banner(OutputFile& console, const std::string& database_path,
+                  const std::string& pgn_path);

@@ -1,0 +1,58 @@
+// Every byte of the ".pgn": each game's tag section from its header and the
+// name library, the movetext layout around the SAN texts, and the result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/game_records.h"
+#include "database/name_library.h"
+#include "database/output_file.h"
+
+// Tag values of names, each looked up in the library once and kept ready to
+// write (escaped and padded) for every later game that names it.
+struct TagValueCache {
+  static constexpr int group_count = 3;  // players, sites, events
+  std::vector<int32_t> slot[group_count];  // number -> index in `values`, -1 unknown
+  std::vector<std::string> values;
+};
+
+// What a tag section reads the names from.
+struct NameSource {
+  InputFile& lib;
+  const std::string& lib_path;
+  const NameLibrary& library;
+  TagValueCache& cache;
+};
+
+struct PgnWriter {
+  OutputFile file{1 << 20};
+  std::string path;
+};
+
+std::string_view result_text(int16_t result);
+// The ECO tag text of `word` into `text` (room for 7); false when there is none.
+bool format_eco(uint16_t word, char* text);
+// A name as a PGN tag value: a zero byte ends the text, which is padded on
+// the left with blanks to the name's length; '\' and '"' are escaped and
+// control bytes become blanks.
+std::string tag_value_of(const NameBuffer& name);
+
+void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
+inline void start_movetext(PgnWriter& pgn) { pgn.file.put('\n'); }
+inline void write_move_prefix(PgnWriter& pgn, int32_t half_move_index) {
+  if (half_move_index % 8 == 0) pgn.file.put('\n');
+  if (half_move_index % 2 == 0) {
+    pgn.file.put_unsigned(static_cast<uint32_t>(half_move_index / 2 + 1));
+    pgn.file.put('.');
+  }
+}
+inline void write_san_move(PgnWriter& pgn, std::string_view san) {
+  char* at = pgn.file.reserve(24);
+  for (size_t i = 0; i < san.size(); ++i) at[i] = san[i];
+  at[san.size()] = ' ';
+  pgn.file.commit(san.size() + 1);
+}
+void write_game_result(PgnWriter& pgn, int16_t result);
