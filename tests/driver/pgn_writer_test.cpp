@@ -1,0 +1,50 @@
+#include "driver/pgn_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(PgnWriter, EcoWords) {
+  struct Case {
+    uint16_t word;
+    const char* text;  // nullptr: no ECO tag
+  };
+  const Case cases[] = {
+      {0x2000, "A00"},   {0x4303, "B12/03"}, {0x7040, "C65"},  {0x203F, "A00"},
+      {0x0000, nullptr}, {0x3900, nullptr},  {0xC000, nullptr}, {0xE000, nullptr},
+      {0xA000 | (99 << 6) | 62, "E99/62"},   {0x2001, "A00/01"},
+  };
+  for (const Case& c : cases) {
+    char text[8] = {};
+    bool has_tag = format_eco(c.word, text);
+    EXPECT_EQ(has_tag, c.text != nullptr) << std::hex << c.word;
+    if (c.text && has_tag) EXPECT_STREQ(text, c.text) << std::hex << c.word;
+  }
+}
+
+TEST(PgnWriter, ResultTexts) {
+  EXPECT_EQ(result_text(1), "1/2-1/2");
+  EXPECT_EQ(result_text(2), "1-0");
+  EXPECT_EQ(result_text(3), "0-1");
+  EXPECT_EQ(result_text(4), "*");
+  for (int16_t other : {0, 5, -1, 32767}) EXPECT_EQ(result_text(other), "*");
+}
+
+NameBuffer name_of(std::string_view bytes) {
+  NameBuffer name;
+  name.length = static_cast<uint8_t>(bytes.size());
+  std::memcpy(name.text, bytes.data(), bytes.size());
+  return name;
+}
+
+TEST(PgnWriter, TagValuesAreSafePgnStrings) {
+  using namespace std::string_literals;
+  EXPECT_EQ(tag_value_of(name_of("Kasparov, G.")), "Kasparov, G.");
+  EXPECT_EQ(tag_value_of(name_of("")), "");
+  // A zero byte ends the text; the rest of the length becomes left padding.
+  EXPECT_EQ(tag_value_of(name_of("ab\0cd"s)), "   ab");
+  EXPECT_EQ(tag_value_of(name_of("\0x"s)), "  ");
+  EXPECT_EQ(tag_value_of(name_of(R"(say "hi" \o/)")), R"(say \"hi\" \\o/)");
+  EXPECT_EQ(tag_value_of(name_of("a\nb\tc\x7f" "d\x1f")), "a b c d ");
+  EXPECT_EQ(tag_value_of(name_of("M\xfcller \xe9")), "M\xfcller \xe9");  // high bytes unchanged
+}
