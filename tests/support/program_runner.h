@@ -1,0 +1,60 @@
+// Runs the built program as a child process, the way a shell would, and
+// captures what it writes to each stream and how it ends. A temporary
+// directory gives every test its own place for databases and outputs. A
+// program that hangs is killed at a deadline, so it fails its test instead
+// of stalling the suite.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/file_bytes.h"
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunOptions {
+  std::filesystem::path working_directory;  // empty: the test's own
+  std::optional<std::string> program_name;  // argv[0]; default: the binary path as given
+  bool posixly_correct = false;             // POSIXLY_CORRECT is removed unless this is set
+  std::vector<std::string> extra_environment;  // "NAME=value" entries added
+  std::chrono::milliseconds timeout{60000};
+};
+
+struct RunResult {
+  int exit_status = -1;    // the status it exited with; -1 when it did not exit
+  int signal = 0;          // the signal that ended it, if one did
+  bool timed_out = false;  // killed at the deadline
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// Runs `binary` with `arguments` (argv[1] onwards), standard input from
+// /dev/null. Throws std::runtime_error when the child cannot be started.
+RunResult run_program_at(const std::filesystem::path& binary,
+                         const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+#ifdef PAWNSHIFT_BINARY
+// For test targets that define PAWNSHIFT_BINARY as the path of the program.
+inline RunResult run_program(const std::vector<std::string>& arguments,
+                             const RunOptions& options = {}) {
+  return run_program_at(PAWNSHIFT_BINARY, arguments, options);
+}
+#endif

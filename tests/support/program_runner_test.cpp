@@ -1,0 +1,78 @@
+// The runner is what every end-to-end test stands on: a lost byte, a mixed-up
+// stream or a hang here would show up as a fault of the program. The shell
+// stands in for the program.
+#include "support/program_runner.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+
+namespace {
+
+const std::filesystem::path shell = "/bin/sh";
+
+RunResult run_shell(const std::string& script, const RunOptions& options = {}) {
+  return run_program_at(shell, {"-c", script}, options);
+}
+
+TEST(ProgramRunner, KeepsStreamsApartByteExactWithExitStatus) {
+  RunResult r = run_shell(R"(printf 'a\000b\r\n'; printf 'to err\n' >&2; exit 3)");
+  EXPECT_EQ(r.standard_output, std::string("a\0b\r\n", 5));
+  EXPECT_EQ(r.standard_error, "to err\n");
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_FALSE(r.timed_out);
+}
+
+TEST(ProgramRunner, ReadsLargeOutputOnBothStreams) {
+  // Far more than a pipe holds, written alternately: reading one stream to
+  // its end before the other would deadlock.
+  RunResult r = run_shell(
+      "for i in 1 2 3 4 5 6 7 8; do head -c 100000 /dev/zero; head -c 100000 /dev/zero >&2; done");
+  EXPECT_EQ(r.standard_output.size(), 800000u);
+  EXPECT_EQ(r.standard_error.size(), 800000u);
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST(ProgramRunner, KillsAHangAtTheDeadline) {
+  RunOptions options;
+  options.timeout = std::chrono::milliseconds(300);
+  for (const char* script : {"sleep 30", "exec >&- 2>&-; sleep 30"}) {
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = run_shell(script, options);
+    EXPECT_TRUE(r.timed_out) << script;
+    EXPECT_EQ(r.signal, SIGKILL) << script;
+    EXPECT_EQ(r.exit_status, -1) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << script;
+  }
+}
+
+TEST(ProgramRunner, SetsDirectoryEnvironmentNameAndEmptyInput) {
+  ::setenv("POSIXLY_CORRECT", "1", 1);
+  std::filesystem::path seen;
+  {
+    TemporaryDirectory directory;
+    write_file_bytes(directory / "file", to_bytes("x"));
+    RunOptions options;
+    options.working_directory = directory.path();
+    options.program_name = "named";
+    options.extra_environment = {"PAWNSHIFT_EXTRA=yes"};
+    const std::string script = R"(pwd; echo "$0 ${POSIXLY_CORRECT-unset} $PAWNSHIFT_EXTRA"; cat)";
+    RunResult r = run_shell(script, options);
+    EXPECT_EQ(r.standard_output,
+              std::filesystem::canonical(directory.path()).string() + "\nnamed unset yes\n");
+
+    options.posixly_correct = true;
+    EXPECT_EQ(run_shell(R"(echo "${POSIXLY_CORRECT-unset}")", options).standard_output, "1\n");
+    seen = directory.path();
+  }
+  ::unsetenv("POSIXLY_CORRECT");
+  EXPECT_FALSE(std::filesystem::exists(seen));
+}
+
+TEST(ProgramRunner, MissingBinaryThrows) {
+  EXPECT_THROW(run_program_at("/nonexistent/pawnshift", {}), std::system_error);
+}
+
+}  // namespace
