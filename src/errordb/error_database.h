@@ -16,9 +16,9 @@
 // finish_error_database; should the run stop before that, destroying the
 // struct flushes and closes them, so what was written stays.
 struct ErrorDatabase {
-  bool created = false;              // error_database_created
-  uint32_t error_score_offset = 0;   // where the next score starts in ".bgb"
-  uint32_t error_capture_offset = 0; // where the next capture list starts in ".bgm"
+  bool created = false;               // error_database_created
+  uint32_t error_score_offset = 0;    // where the next score starts in ".bgb"
+  uint32_t error_capture_offset = 0;  // where the next capture list starts in ".bgm"
   ErrorFile bfi{4 * 1024};
   ErrorFile bic{4 * 1024}, bid{4 * 1024}, bim{4 * 1024}, bis{4 * 1024};  // the bit files
   ErrorFile bba{16 * 1024}, bma{16 * 1024};
@@ -37,8 +37,7 @@ struct ExportedGame {
 // Creates the error database from the open source ".lib" and ".bfi" and the
 // heads of the source's other files; sets `created` as its last step.
 void create_error_database(ErrorDatabase& db, InputFile& source_lib, InputFile& source_bfi,
-                           const std::string& source_base_name,
-                           const std::string& error_base_name);
+                           const std::string& source_base_name, const std::string& error_base_name);
 
 // Appends one game, creating the database at the first call. Prints the two
 // lines about an over-long capture list on `console`.

@@ -107,8 +107,8 @@ void export_error_game(ErrorDatabase& db, InputFile& source_lib, InputFile& sour
 
   // The reader never delivers more than the buffer holds; the bound keeps a
   // wrong length from reading past it.
-  uint32_t score_length = game.score.length < ScoreBuffer::capacity ? game.score.length
-                                                                     : ScoreBuffer::capacity;
+  uint32_t score_length =
+      game.score.length < ScoreBuffer::capacity ? game.score.length : ScoreBuffer::capacity;
   append_u32(db.bba, db.error_score_offset);
   db.error_score_offset += score_length;
   append(db.bgb, game.score.bytes, score_length);
@@ -135,8 +135,8 @@ void finish_error_database(ErrorDatabase& db, uint32_t games_with_error) {
   }
   // Closing writes out what is still buffered, so a failure there is a
   // failed write of the export and is reported as one.
-  for (ErrorFile* file : {&db.bic, &db.bid, &db.bim, &db.bis, &db.bba, &db.bma, &db.bgb, &db.bgh,
-                          &db.bgm}) {
+  for (ErrorFile* file :
+       {&db.bic, &db.bid, &db.bim, &db.bis, &db.bba, &db.bma, &db.bgb, &db.bgh, &db.bgm}) {
     if (!file->close()) fail_write("");
   }
 }

@@ -42,8 +42,7 @@ std::string matching_source_file(const FileIdentity& error_file,
   auto matches = [&](std::string_view extension) {
     std::string path = source_base_name + std::string(extension);
     FileIdentity source_file;
-    return identify(path, source_file) && same_file(error_file, source_file) ? path
-                                                                              : std::string();
+    return identify(path, source_file) && same_file(error_file, source_file) ? path : std::string();
   };
   for (std::string_view extension : member_extensions) {
     std::string path = matches(extension);
