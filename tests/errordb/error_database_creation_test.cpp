@@ -2,38 +2,32 @@
 // source's ".lib" and ".bfi", the cut heads of the uninterpreted files, the
 // bit files with their own name, the game files empty, and the failures of
 // opening a source member or creating an error file.
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "error_database_fixture.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct CopyCase {
-  size_t lib_size, bfi_size, bdy_size, dsc_size, ndx_size;
-};
-
-}  // namespace
-
 TEST_F(ErrorDatabaseTest, CreationCopiesLibraryAndInformationWholeAndOtherHeadsCut) {
-  const CopyCase cases[] = {
+  struct Case {
+    size_t lib_size, bfi_size, bdy_size, dsc_size, ndx_size;
+  };
+  const Case cases[] = {
       {0, 1024, 39, 56, 65},
       {1024, 1025, 40, 30, 64},
       {1025, 0, 41, 57, 0},
   };
-  for (const CopyCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE("lib " + std::to_string(c.lib_size) + ", bfi " + std::to_string(c.bfi_size));
-    SourceLayout sizes;
-    sizes.lib_size = c.lib_size;
-    sizes.bfi_size = c.bfi_size;
-    sizes.bdy_size = c.bdy_size;
-    sizes.dsc_size = c.dsc_size;
-    sizes.ndx_size = c.ndx_size;
-    write_source(sizes);
+    FixtureDatabase database = database_of(3);
+    database.member(Member::lib).raw = filler_bytes(c.lib_size, 1);
+    database.member(Member::bfi).raw = filler_bytes(c.bfi_size, 2);
+    database.member(Member::bdy).raw = filler_bytes(c.bdy_size, 3);
+    database.member(Member::dsc).raw = filler_bytes(c.dsc_size, 4);
+    database.member(Member::ndx).raw = filler_bytes(c.ndx_size, 5);
+    write_source(database);
     ErrorDatabase db;
     create_error_database(db, source_lib, source_bfi, source_base, error_base);
 
@@ -50,31 +44,28 @@ TEST_F(ErrorDatabaseTest, CreationCopiesLibraryAndInformationWholeAndOtherHeadsC
   }
 }
 
-namespace {
-
-struct NameCase {
-  const char* last_component;  // of the error base name
-  const char* name;            // expected in the name field
-  size_t bit_file_size;        // of the source's bit files
-};
-
-}  // namespace
-
 TEST_F(ErrorDatabaseTest, BitFilesCarryTheSourceHeadWithTheirOwnName) {
-  const NameCase cases[] = {
-      {"ERRS", "ERRS", 120},
-      {"ABCDEFGHIJKLM", "ABCDEFGHIJ", 120},
-      {"sub/", "", 120},
-      {"ERRS", "ERRS", 89},
+  struct Case {
+    const char* last_component;  // of the error base name
+    const char* name;            // expected in the name field
+    std::optional<size_t> source_bit_file_size;
+  };
+  const Case cases[] = {
+      {"ERRS", "ERRS", std::nullopt},
+      {"ABCDEFGHIJKLM", "ABCDEFGHIJ", std::nullopt},
+      {"sub/", "", std::nullopt},
       // Shorter than the name's offset: the name still goes to 74.
       {"ERRS", "ERRS", 30},
   };
   fs::create_directory(dir / "sub");
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE(std::string(c.last_component) + ", source " + std::to_string(c.bit_file_size));
-    SourceLayout sizes;
-    sizes.bit_file_size = c.bit_file_size;
-    write_source(sizes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last_component);
+    // 20 games: the source's bit files run past their 89-byte head.
+    FixtureDatabase database = database_of(20);
+    for (Member bits : {Member::bic, Member::bid, Member::bim, Member::bis}) {
+      database.member(bits).truncate_at = c.source_bit_file_size;
+    }
+    write_source(database);
     error_base = (dir / c.last_component).string();
     std::string name = c.name;
     EXPECT_EQ(error_database_name(error_base), name);
@@ -103,38 +94,41 @@ TEST(ErrorDatabaseName, IsTheLastPathComponentCutToTenCharacters) {
 }
 
 TEST_F(ErrorDatabaseTest, MissingSourceMemberEndsTheRunNamingIt) {
-  struct Member {
-    const char* extension;
+  struct Case {
+    Member missing;
     bool read_at_creation;  // then read before its error file is created
   };
-  const Member members[] = {{".bdy", true}, {".dsc", true},  {".ndx", true}, {".bic", true},
-                            {".bis", true}, {".bma", false}, {".bgm", false}};
-  for (const auto& [extension, read_at_creation] : members) {
+  const Case cases[] = {{Member::bdy, true}, {Member::dsc, true}, {Member::ndx, true},
+                        {Member::bic, true}, {Member::bis, true}, {Member::bma, false},
+                        {Member::bgm, false}};
+  for (const Case& c : cases) {
+    std::string extension(member_extension(c.missing));
     SCOPED_TRACE(extension);
-    write_source(SourceLayout{});
-    fs::remove(source_path(extension));
+    FixtureDatabase database = database_of(3);
+    database.member(c.missing).omit = true;
+    write_source(database);
     fs::remove(error_path(extension));  // left by an earlier case
     ErrorDatabase db;
     try {
-      export_game(db, 1, 10, 1);
+      export_game(db, 1, 1);
       ADD_FAILURE() << "no ProcessExit";
     } catch (const ProcessExit& stop) {
       EXPECT_EQ(stop.status, 1);
       EXPECT_EQ(stop.console_text, "\nCan't open file " + source_path(extension) + "\n");
       EXPECT_EQ(stop.system_text, ": No such file or directory\n");
     }
-    if (read_at_creation) {
+    if (c.read_at_creation) {
       EXPECT_FALSE(fs::exists(error_path(extension)));
     }
   }
 }
 
 TEST_F(ErrorDatabaseTest, ErrorFileThatCannotBeCreatedEndsTheRunNamingIt) {
-  write_source(SourceLayout{});
+  write_source(database_of(3));
   error_base = (dir / "missing" / "ERRS").string();
   ErrorDatabase db;
   try {
-    export_game(db, 1, 10, 1);
+    export_game(db, 1, 1);
     ADD_FAILURE() << "no ProcessExit";
   } catch (const ProcessExit& stop) {
     EXPECT_EQ(stop.status, 1);

@@ -24,10 +24,10 @@ TEST_F(ErrorDatabaseTest, CopiesWholeFilesAndHeadsOfAnySize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.source_size) + " bytes, head " + std::to_string(c.head));
-    Bytes source_bytes = filler(c.source_size, static_cast<uint32_t>(c.source_size));
-    write_bytes(dir / "source", source_bytes);
+    Bytes source_bytes = filler_bytes(c.source_size, static_cast<uint32_t>(c.source_size));
+    write_file_bytes(dir / "source", source_bytes);
     // An earlier, longer content of the destination must not survive.
-    write_bytes(dir / "copy", filler(80000, 99));
+    write_file_bytes(dir / "copy", filler_bytes(80000, 99));
     InputFile source;
     ASSERT_TRUE(source.open((dir / "source").string()));
     ErrorFile copy(4096);
@@ -38,7 +38,7 @@ TEST_F(ErrorDatabaseTest, CopiesWholeFilesAndHeadsOfAnySize) {
       copy_file_head(copy, source, static_cast<uint16_t>(c.head));
     }
     EXPECT_EQ(copy.position(), c.copied);
-    EXPECT_EQ(read_bytes(dir / "copy"), slice(source_bytes, 0, c.copied));
+    EXPECT_EQ(read_file_bytes(dir / "copy"), slice(source_bytes, 0, c.copied));
   }
 }
 
@@ -54,7 +54,8 @@ TEST_F(ErrorDatabaseTest, ErrorFileWritesLandWhereTheyWereAimed) {
   {
     ErrorFile file(8);
     ASSERT_TRUE(file.create(path, CreateMode::read_write));
-    Bytes a = filler(5, 1), b = filler(20, 2), c = filler(3, 3), d = filler(6, 4), e = filler(2, 5);
+    Bytes a = filler_bytes(5, 1), b = filler_bytes(20, 2), c = filler_bytes(3, 3),
+          d = filler_bytes(6, 4), e = filler_bytes(2, 5);
     ASSERT_TRUE(file.write(a.data(), a.size()));
     ASSERT_TRUE(file.write(b.data(), b.size()));
     place(0, a);
@@ -73,5 +74,5 @@ TEST_F(ErrorDatabaseTest, ErrorFileWritesLandWhereTheyWereAimed) {
     place(46, e);
     // Nothing flushed by hand: destruction writes out the rest.
   }
-  EXPECT_EQ(read_bytes(path), expected);
+  EXPECT_EQ(read_file_bytes(path), expected);
 }

@@ -20,8 +20,8 @@ std::string overwrite_message(const std::string& error_path, const std::string& 
 }  // namespace
 
 TEST_F(ErrorDatabaseTest, ErrorDatabaseOverTheSourceIsFoundByFileIdentity) {
-  write_source(SourceLayout{});
-  write_bytes(source_path(".pgn"), filler(10, 77));
+  write_source(database_of(3));
+  write_file_bytes(source_path(".pgn"), filler_bytes(10, 77));
   fs::create_directory(dir / "other");
   fs::create_directory_symlink(dir, dir / "linked_dir");
   const std::string other = (dir / "other" / "ERRS").string();
@@ -62,7 +62,7 @@ TEST_F(ErrorDatabaseTest, ErrorDatabaseOverTheSourceIsFoundByFileIdentity) {
        other, ""},
       {"no error database yet", [] {}, other, ""},
       {"another database of the same name elsewhere",
-       [&] { write_bytes(other + ".lib", source_file(".lib")); },
+       [&] { write_file_bytes(other + ".lib", source_file(".lib")); },
        (dir / "other" / "games").string(), ""},
   };
   for (const Case& c : cases) {
@@ -73,5 +73,5 @@ TEST_F(ErrorDatabaseTest, ErrorDatabaseOverTheSourceIsFoundByFileIdentity) {
     EXPECT_EQ(find_source_overwrite(source_base, c.error_base), c.message);
   }
   // Checking never touches a file.
-  EXPECT_EQ(source_file(".lib"), filler(layout.lib_size, 1));
+  EXPECT_EQ(source_file(".lib"), *member_bytes(source, Member::lib));
 }
