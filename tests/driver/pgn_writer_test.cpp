@@ -18,7 +18,9 @@ TEST(PgnWriter, EcoWords) {
     char text[8] = {};
     bool has_tag = format_eco(c.word, text);
     EXPECT_EQ(has_tag, c.text != nullptr) << std::hex << c.word;
-    if (c.text && has_tag) EXPECT_STREQ(text, c.text) << std::hex << c.word;
+    if (c.text && has_tag) {
+      EXPECT_STREQ(text, c.text) << std::hex << c.word;
+    }
   }
 }
 

@@ -1,0 +1,83 @@
+// The whole conversion: one input split into the member files of a database
+// and a choice of options, converted in-process in a scratch folder. A fatal
+// condition must come out as the program's own status, never as a crash.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "database/output_file.h"
+#include "driver/conversion_run.h"
+
+namespace {
+
+const char* const member_extensions[] = {".bfi", ".bgh", ".bba", ".bgb", ".lib", ".bma", ".bgm",
+                                         ".bdy", ".dsc", ".ndx", ".bic", ".bid", ".bim", ".bis"};
+constexpr size_t member_count = sizeof member_extensions / sizeof member_extensions[0];
+
+const std::string& scratch_folder() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/pawnshift-fuzz-run-XXXXXX";
+    return std::string(mkdtemp(name) ? name : "/tmp");
+  }();
+  return folder;
+}
+
+void write_member(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return;
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+// Input: one option byte, then for each member a 2-byte length and its bytes
+// (a length of 0xFFFF leaves the member missing); what is left goes to ".bgb".
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const std::string base = scratch_folder() + "/db";
+  const std::string errors = scratch_folder() + "/errs";
+  uint8_t options = data[0];
+  size_t at = 1;
+  for (size_t member = 0; member < member_count; ++member) {
+    std::string path = base + member_extensions[member];
+    std::remove(path.c_str());
+    std::remove((errors + member_extensions[member]).c_str());
+    if (at + 2 > size) {
+      write_member(path, nullptr, 0);
+      continue;
+    }
+    size_t length = data[at] | (data[at + 1] << 8);
+    at += 2;
+    if (length == 0xFFFF) continue;
+    if (member == 3) length = size - at;  // the scores take what is left
+    if (length > size - at) length = size - at;
+    write_member(path, data + at, length);
+    at += length;
+  }
+
+  std::vector<std::string> args = {"pawnshift"};
+  if (options & 1) args.push_back("-i");
+  if (options & 2) args.push_back("-e" + errors);
+  if (options & 4) args.push_back("-m" + std::to_string(static_cast<int>(options >> 5) - 2));
+  if (options & 8) args.push_back("-r" + std::to_string(options >> 4) + "-" + std::to_string(options & 7));
+  args.push_back(base);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  OutputFile console(64 * 1024);
+  int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  console.attach(null_fd);
+  int status = run_program(static_cast<int>(args.size()), argv.data(), console);
+  console.flush();
+  close(null_fd);
+  if (status != 0 && status != 1) __builtin_trap();
+  return 0;
+}

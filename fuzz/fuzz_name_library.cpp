@@ -1,0 +1,57 @@
+// The name library from arbitrary ".lib" bytes: loaded, then looked up with
+// numbers taken from the input's first bytes. Fatal conditions are the
+// program's own ProcessExit; anything else is a finding.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "database/input_file.h"
+#include "database/name_library.h"
+#include "database/output_file.h"
+#include "database/process_exit.h"
+
+namespace {
+
+const std::string& library_path() {
+  static const std::string path = [] {
+    char name[] = "/tmp/pawnshift-fuzz-lib-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    return std::string(name);
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 8) return 0;
+  const std::string& path = library_path();
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data + 8, 1, size - 8, file);
+  std::fclose(file);
+
+  InputFile lib(4096);
+  if (!lib.open(path)) return 0;
+  OutputFile console(4096);
+  console.attach(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  NameLibrary library;
+  try {
+    load_name_library(lib, path, library, console);
+    const LibraryPart groups[3][2] = {{pointers_to_names, names},
+                                      {pointers_to_sites, sites},
+                                      {pointers_to_events, events}};
+    for (int i = 0; i < 4; ++i) {
+      uint16_t number = static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+      NameBuffer name;
+      lookup_name(lib, path, library, number, groups[i % 3][0], groups[i % 3][1], name);
+    }
+  } catch (const ProcessExit&) {
+  }
+  close(console.descriptor());
+  return 0;
+}
