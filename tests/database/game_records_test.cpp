@@ -164,18 +164,22 @@ TEST_F(GameRecords, BufferKeepsEarlierBytesPastTheScore) {
 }
 
 TEST_F(GameRecords, FewerOffsetsThanHeadersEndTheLastScoreAtTheEndOfTheBgb) {
-  FixtureDatabase fixture = games_with_scores({5, 6, 7});
-  fixture.member(Member::bba).truncate_at = 8;
-  auto db = open(fixture);
-  seek_first_game(*db, 1);
-  ScoreBuffer score;
-  read_game_score(*db, score);
-  EXPECT_EQ(read_game_score(*db, score), 13);  // games 2 and 3 together
-  Bytes rest = fixture.games[1].score;
-  rest.insert(rest.end(), fixture.games[2].score.begin(), fixture.games[2].score.end());
-  EXPECT_EQ(score_bytes(score), rest);
-  // The game after it would start at the end of the ".bgb".
-  expect_fatal(exit_of([&] { read_game_score(*db, score); }), range_message(18, 18));
+  // Two whole entries, and then nothing or half of a third: not an entry.
+  for (size_t bba_length : {8u, 10u}) {
+    SCOPED_TRACE(".bba of " + std::to_string(bba_length) + " bytes");
+    FixtureDatabase fixture = games_with_scores({5, 6, 7});
+    fixture.member(Member::bba).truncate_at = bba_length;
+    auto db = open(fixture);
+    seek_first_game(*db, 1);
+    ScoreBuffer score;
+    read_game_score(*db, score);
+    EXPECT_EQ(read_game_score(*db, score), 13);  // games 2 and 3 together
+    Bytes rest = fixture.games[1].score;
+    rest.insert(rest.end(), fixture.games[2].score.begin(), fixture.games[2].score.end());
+    EXPECT_EQ(score_bytes(score), rest);
+    // The game after it would start at the end of the ".bgb".
+    expect_fatal(exit_of([&] { read_game_score(*db, score); }), range_message(18, 18));
+  }
 }
 
 struct RangeCase {

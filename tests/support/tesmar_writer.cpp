@@ -16,6 +16,11 @@ constexpr size_t bit_name_offset = 74;
 constexpr size_t bit_name_room = 10;
 constexpr size_t bit_count_offset = 85;
 
+// An error database takes 40, 56 and 64 bytes of these; longer files show
+// whether it took too many.
+static_assert(bdy_length > 40 && dsc_length > 56 && ndx_length > 64);
+static_assert(bfi_length >= 53);
+
 // A distinct filler pattern per member, so one member's bytes never pass for
 // another's.
 uint32_t member_seed(Member member) { return 0xB0 + 13 * static_cast<uint32_t>(member); }
