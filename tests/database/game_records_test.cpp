@@ -1,8 +1,9 @@
 // The game files: the count in ".bfi", the ".bgh" records, and the scores
 // that ".bba" cuts out of ".bgb", with the range test and the ends of files.
+#include "database/game_records.h"
+
 #include <gtest/gtest.h>
 
-#include "database/game_records.h"
 #include "source_fixture.h"
 #include "support/program_runner.h"
 

@@ -3,11 +3,12 @@
 // boundaries, and the read errors of a damaged ".lib". The fixture library's
 // blocks lie out of order, so a reader that ignores a block list reads the
 // wrong bytes.
+#include "database/name_library.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "database/name_library.h"
 #include "source_fixture.h"
 #include "support/captured_output.h"
 #include "support/file_bytes.h"
@@ -57,7 +58,9 @@ std::string lookup(LibraryUnderTest& t, NameGroup group, uint16_t number) {
   return std::string(reinterpret_cast<const char*>(name.text), name.length);
 }
 
-std::string read_error(const LibraryUnderTest& t) { return "\nError reading file " + t.path + "\n"; }
+std::string read_error(const LibraryUnderTest& t) {
+  return "\nError reading file " + t.path + "\n";
+}
 
 // Names of many lengths, so that they meet the block boundaries at many offsets.
 std::vector<std::string> varied_names(const std::string& prefix, size_t count) {
@@ -333,7 +336,10 @@ TEST_F(NameLibraryTest, PointerOrNameOutsideItsPartIsAReadError) {
         nullptr},
        250},
       {{"pointer past its strings part",
-        [](FixtureLibrary& l) { l.pointer_overrides = {{NameGroup::names, 1, 5000}}; }, nullptr},
+        [](FixtureLibrary& l) {
+          l.pointer_overrides = {{NameGroup::names, 1, 5000}};
+        },
+        nullptr},
        1},
       {{"name crossing out of its block list",
         [crossing_name](FixtureLibrary& l) {

@@ -39,8 +39,8 @@ TEST(TesmarWriter, GameFilesLieBackToBackWithTheirOffsets) {
 }
 
 TEST(TesmarWriter, HeaderFieldsSitAtTheirOffsets) {
-  FixtureHeader h{0x0201, 0x0403, -2, 0x0807, 0x0A09, 0x0C0B, 0x0E0D, 0x100F, 0x1211,
-                  0x16151413u, 0x1817};
+  FixtureHeader h{0x0201, 0x0403, -2,     0x0807,      0x0A09, 0x0C0B,
+                  0x0E0D, 0x100F, 0x1211, 0x16151413u, 0x1817};
   Bytes b = header_bytes(h);
   ASSERT_EQ(b.size(), 24u);
   for (size_t i = 0; i < 24; ++i) {

@@ -8,7 +8,7 @@ namespace {
 constexpr size_t part_count_offset = 260;
 constexpr size_t descriptors_offset = 262;
 constexpr size_t descriptor_size = 23;
-constexpr size_t pointers_lead = 25;       // uninterpreted bytes before pointer 1
+constexpr size_t pointers_lead = 25;          // uninterpreted bytes before pointer 1
 constexpr uint32_t first_list_entries = 511;  // entries 0..510; entry 511 is the link
 constexpr uint32_t lib_seed = 0x4C1B;
 
@@ -55,7 +55,8 @@ void force_out_of_order(std::vector<BlockUnit>& units) {
         at[units[i].index] = i;
       }
     }
-    if (at.size() >= 2 && std::is_sorted(at.begin(), at.end())) std::swap(units[at[0]], units[at[1]]);
+    if (at.size() >= 2 && std::is_sorted(at.begin(), at.end()))
+      std::swap(units[at[0]], units[at[1]]);
   }
 }
 
@@ -65,8 +66,7 @@ void pad_to(Bytes& content, size_t length, uint32_t seed) {
   content.insert(content.end(), pad.begin(), pad.end());
 }
 
-const NamePlacement* placement_of(const FixtureLibrary& library, NameGroup group,
-                                  uint16_t number) {
+const NamePlacement* placement_of(const FixtureLibrary& library, NameGroup group, uint16_t number) {
   const NamePlacement* found = nullptr;
   for (const auto& p : library.placements) {
     if (p.group == group && p.number == number) found = &p;
@@ -151,7 +151,8 @@ void write_directory(const FixtureLibrary& library, LibraryImage& image) {
     auto real_length = static_cast<uint32_t>(image.contents[part].size());
     store_u32le_at(image.bytes, at, tweak.byte_length.value_or(real_length));
     auto list_block = static_cast<int16_t>(image.list_blocks[part]);
-    store_u16le_at(image.bytes, at + 4, static_cast<uint16_t>(tweak.list_block.value_or(list_block)));
+    store_u16le_at(image.bytes, at + 4,
+                   static_cast<uint16_t>(tweak.list_block.value_or(list_block)));
   }
 }
 
@@ -159,11 +160,16 @@ void write_directory(const FixtureLibrary& library, LibraryImage& image) {
 
 const std::vector<std::string>& group_names(const FixtureLibrary& library, NameGroup group) {
   switch (group) {
-    case NameGroup::names: return library.players;
-    case NameGroup::sites: return library.sites;
-    case NameGroup::events: return library.events;
-    case NameGroup::openings: return library.openings;
-    case NameGroup::annotators: return library.annotators;
+    case NameGroup::names:
+      return library.players;
+    case NameGroup::sites:
+      return library.sites;
+    case NameGroup::events:
+      return library.events;
+    case NameGroup::openings:
+      return library.openings;
+    case NameGroup::annotators:
+      return library.annotators;
   }
   throw std::invalid_argument("no such name group");
 }
@@ -237,6 +243,7 @@ uint64_t library_file_offset(const LibraryImage& image, int part, uint32_t offse
 std::vector<std::string> numbered_names(std::string_view prefix, size_t count) {
   std::vector<std::string> names;
   names.reserve(count);
-  for (size_t i = 1; i <= count; ++i) names.push_back(std::string(prefix) + " " + std::to_string(i));
+  for (size_t i = 1; i <= count; ++i)
+    names.push_back(std::string(prefix) + " " + std::to_string(i));
   return names;
 }

@@ -71,6 +71,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   int input = ::open("/dev/null", O_RDONLY);
   if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
     error = errno;
+  } else if (input != 0 && ::close(input) != 0) {
+    error = errno;
   } else if (directory != nullptr && ::chdir(directory) != 0) {
     error = errno;
   } else {

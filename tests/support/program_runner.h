@@ -1,8 +1,7 @@
-// Runs the built program as a child process, the way a shell would, and
-// captures what it writes to each stream and how it ends. A temporary
-// directory gives every test its own place for databases and outputs. A
-// program that hangs is killed at a deadline, so it fails its test instead
-// of stalling the suite.
+// Runs the built program as a child process, as a shell would, and captures
+// each stream and how it ended; a hang is killed at a deadline, so it fails
+// its test instead of stalling the suite. A temporary directory gives every
+// test its own place for databases and outputs.
 #pragma once
 
 #include <chrono>
@@ -31,9 +30,9 @@ class TemporaryDirectory {
 };
 
 struct RunOptions {
-  std::filesystem::path working_directory;  // empty: the test's own
-  std::optional<std::string> program_name;  // argv[0]; default: the binary path as given
-  bool posixly_correct = false;             // POSIXLY_CORRECT is removed unless this is set
+  std::filesystem::path working_directory;     // empty: the test's own
+  std::optional<std::string> program_name;     // argv[0]; default: the binary path as given
+  bool posixly_correct = false;                // POSIXLY_CORRECT is removed unless this is set
   std::vector<std::string> extra_environment;  // "NAME=value" entries added
   std::chrono::milliseconds timeout{60000};
 };

@@ -65,18 +65,31 @@ Bytes generate(const FixtureDatabase& database, Member member, const LibraryImag
         bytes.insert(bytes.end(), record.begin(), record.end());
       }
       return bytes;
-    case Member::bba: lay_out(database, true, bytes, unused); return bytes;
-    case Member::bgb: lay_out(database, true, unused, bytes); return bytes;
-    case Member::bma: lay_out(database, false, bytes, unused); return bytes;
-    case Member::bgm: lay_out(database, false, unused, bytes); return bytes;
-    case Member::lib: return library.bytes;
-    case Member::bdy: return filler_bytes(bdy_length, member_seed(member));
-    case Member::dsc: return filler_bytes(dsc_length, member_seed(member));
-    case Member::ndx: return filler_bytes(ndx_length, member_seed(member));
+    case Member::bba:
+      lay_out(database, true, bytes, unused);
+      return bytes;
+    case Member::bgb:
+      lay_out(database, true, unused, bytes);
+      return bytes;
+    case Member::bma:
+      lay_out(database, false, bytes, unused);
+      return bytes;
+    case Member::bgm:
+      lay_out(database, false, unused, bytes);
+      return bytes;
+    case Member::lib:
+      return library.bytes;
+    case Member::bdy:
+      return filler_bytes(bdy_length, member_seed(member));
+    case Member::dsc:
+      return filler_bytes(dsc_length, member_seed(member));
+    case Member::ndx:
+      return filler_bytes(ndx_length, member_seed(member));
     case Member::bic:
     case Member::bid:
     case Member::bim:
-    case Member::bis: return bit_file(database, member);
+    case Member::bis:
+      return bit_file(database, member);
   }
   throw std::invalid_argument("no such member");
 }

@@ -1,8 +1,7 @@
-// Writes a complete Tesmar database from a short description, so that a test
-// states only what it cares about: its games, its names, and the damage it
-// wants. Everything left unsaid gets a sensible, deterministic default. The
-// writer follows the file layouts on its own; it shares no code with the
-// program's reader, so a misreading of the format cannot hide in both.
+// Writes a complete Tesmar database from a short description: a test states
+// only its games, its names and the damage it wants; the rest gets a fixed
+// default. It shares no code with the program's reader, so a misreading of
+// the format cannot hide in both.
 #pragma once
 
 #include <array>
@@ -71,7 +70,7 @@ struct FixtureGame {
 
 struct FixtureDatabase {
   std::vector<FixtureGame> games;
-  std::optional<uint32_t> game_count;  // in ".bfi" and the bit files; default games.size()
+  std::optional<uint32_t> game_count;     // in ".bfi" and the bit files; default games.size()
   std::string database_name = "FIXTURE";  // the bit files' name field, at most 10 characters
   FixtureLibrary library;
   std::array<MemberOverride, member_count> overrides{};
