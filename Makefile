@@ -4,7 +4,11 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 SAMPLE := examples/sample
 
-.PHONY: all build run test install clean format
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 20
+FUZZ_TARGETS := fuzz_replay fuzz_name_library fuzz_conversion
+
+.PHONY: all build run test install clean format fuzz fuzz-seeds
 
 all: build
 
@@ -22,6 +26,27 @@ test:
 	  -DPAWNSHIFT_SANITIZE=ON -DPAWNSHIFT_WERROR=ON >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS under ASan + UBSan, from its seed corpus;
+# any finding fails (it is saved under build/fuzz/findings/ and becomes a
+# regression input in fuzz/regressions/<target>/).
+fuzz:
+	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_FUZZ=ON \
+	  -DPAWNSHIFT_SANITIZE=ON >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@for target in $(FUZZ_TARGETS); do \
+	  rm -rf $(FUZZ_DIR)/work/$$target && mkdir -p $(FUZZ_DIR)/work/$$target $(FUZZ_DIR)/findings && \
+	  echo "fuzzing $$target for $(FUZZ_SECONDS) s" && \
+	  $(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=3 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/findings/$$target- \
+	    $(FUZZ_DIR)/work/$$target fuzz/corpus/$$target fuzz/regressions/$$target 2>&1 | tail -n 12 || exit 1; \
+	done
+
+# Rebuilds the seed corpus from the fixture writer.
+fuzz-seeds:
+	cmake -S . -B $(TEST_DIR) -DPAWNSHIFT_TESTS=ON >/dev/null
+	cmake --build $(TEST_DIR) -j $(JOBS) --target make_seeds
+	$(TEST_DIR)/fuzz/make_seeds fuzz/corpus
 
 install: build
 	cmake --install $(RELEASE_DIR)

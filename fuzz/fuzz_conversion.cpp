@@ -16,8 +16,9 @@
 
 namespace {
 
-const char* const member_extensions[] = {".bfi", ".bgh", ".bba", ".bgb", ".lib", ".bma", ".bgm",
-                                         ".bdy", ".dsc", ".ndx", ".bic", ".bid", ".bim", ".bis"};
+// The scores come last and take what is left of the input.
+const char* const member_extensions[] = {".bfi", ".bgh", ".bba", ".lib", ".bma", ".bgm", ".bdy",
+                                         ".dsc", ".ndx", ".bic", ".bid", ".bim", ".bis", ".bgb"};
 constexpr size_t member_count = sizeof member_extensions / sizeof member_extensions[0];
 
 const std::string& scratch_folder() {
@@ -37,8 +38,9 @@ void write_member(const std::string& path, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// Input: one option byte, then for each member a 2-byte length and its bytes
-// (a length of 0xFFFF leaves the member missing); what is left goes to ".bgb".
+// Input: one option byte, then for each member but the last a 2-byte length
+// and its bytes (a length of 0xFFFF leaves the member missing); what is left
+// is the ".bgb".
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::string base = scratch_folder() + "/db";
@@ -49,15 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = base + member_extensions[member];
     std::remove(path.c_str());
     std::remove((errors + member_extensions[member]).c_str());
-    if (at + 2 > size) {
-      write_member(path, nullptr, 0);
-      continue;
+    size_t length = size - at;
+    if (member + 1 < member_count) {
+      if (at + 2 > size) {
+        write_member(path, nullptr, 0);
+        continue;
+      }
+      length = data[at] | (data[at + 1] << 8);
+      at += 2;
+      if (length == 0xFFFF) continue;
+      if (length > size - at) length = size - at;
     }
-    size_t length = data[at] | (data[at + 1] << 8);
-    at += 2;
-    if (length == 0xFFFF) continue;
-    if (member == 3) length = size - at;  // the scores take what is left
-    if (length > size - at) length = size - at;
     write_member(path, data + at, length);
     at += length;
   }

@@ -1,6 +1,7 @@
 // The name library from arbitrary ".lib" bytes: loaded, then looked up with
 // numbers taken from the input's first bytes. Fatal conditions are the
 // program's own ProcessExit; anything else is a finding.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>

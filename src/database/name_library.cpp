@@ -24,25 +24,27 @@ uint64_t block_count(uint32_t byte_length) {
   return byte_length == 0 ? 1 : (static_cast<uint64_t>(byte_length) - 1) / block_size + 1;
 }
 
-void read_entries(InputFile& lib, const std::string& lib_path, uint16_t* entries,
-                  uint64_t count) {
-  static_assert(sizeof(uint16_t) == 2);
-  std::vector<uint8_t> raw(count * 2);
-  if (lib.read(raw.data(), raw.size()) != raw.size()) fail_read(lib_path);
-  for (uint64_t i = 0; i < count; ++i) entries[i] = load_u16le(&raw[i * 2]);
+// Appends `count` block numbers read at the file's position. The list grows
+// as the bytes arrive, so a damaged length cannot make it allocate for
+// entries the file does not hold.
+void append_entries(InputFile& lib, const std::string& lib_path, BlockList& list,
+                    uint64_t count) {
+  uint8_t raw[8192];
+  while (count > 0) {
+    size_t chunk = count < sizeof raw / 2 ? static_cast<size_t>(count) : sizeof raw / 2;
+    if (lib.read(raw, chunk * 2) != chunk * 2) fail_read(lib_path);
+    for (size_t i = 0; i < chunk; ++i) list.push_back(load_u16le(raw + i * 2));
+    count -= chunk;
+  }
 }
 
 void load_block_list(InputFile& lib, const std::string& lib_path, int part,
                      const PartDescriptor& descriptor, BlockList& list, OutputFile& console) {
   uint64_t count = block_count(descriptor.byte_length);
-  try {
-    list.assign(count, 0);
-  } catch (const std::bad_alloc&) {
-    stop_run("\nNot enough memory for " + std::to_string(part + 1) + "-th list\n");
-  }
+  list.clear();
   if (!lib.seek(static_cast<int64_t>(descriptor.list_block) * block_size)) fail_read(lib_path);
   if (count < 512) {
-    read_entries(lib, lib_path, list.data(), count);
+    append_entries(lib, lib_path, list, count);
     return;
   }
   if (count > 1023) {
@@ -55,9 +57,11 @@ void load_block_list(InputFile& lib, const std::string& lib_path, int part,
     console.put("\" in the .lib file can be wrong or unreadable\n");
   }
   // Entries 0..510, then entry 511 links to the block holding the rest.
-  read_entries(lib, lib_path, list.data(), 512);
-  if (!lib.seek(static_cast<int64_t>(list[511]) * block_size)) fail_read(lib_path);
-  read_entries(lib, lib_path, list.data() + 511, count - 511);
+  append_entries(lib, lib_path, list, 512);
+  uint16_t continuation = list[511];
+  list.pop_back();
+  if (!lib.seek(static_cast<int64_t>(continuation) * block_size)) fail_read(lib_path);
+  append_entries(lib, lib_path, list, count - 511);
 }
 
 // Seeks to logical byte `offset` of a part; false when it lies outside the list.
@@ -99,7 +103,11 @@ void load_name_library(InputFile& lib, const std::string& lib_path, NameLibrary&
   for (int part = 0; part < part_count; ++part) {
     const uint8_t* entry = directory + part * descriptor_size;
     PartDescriptor descriptor{load_u32le(entry), load_i16le(entry + 4)};
-    load_block_list(lib, lib_path, part, descriptor, library.block_lists[part], console);
+    try {
+      load_block_list(lib, lib_path, part, descriptor, library.block_lists[part], console);
+    } catch (const std::bad_alloc&) {
+      stop_run("\nNot enough memory for " + std::to_string(part + 1) + "-th list\n");
+    }
   }
 }
 
