@@ -8,7 +8,7 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 20
 FUZZ_TARGETS := fuzz_replay fuzz_name_library fuzz_conversion
 
-.PHONY: all build run test install clean format fuzz fuzz-seeds
+.PHONY: all build run test install clean format fuzz fuzz-seeds sample
 
 all: build
 
@@ -47,6 +47,12 @@ fuzz-seeds:
 	cmake -S . -B $(TEST_DIR) -DPAWNSHIFT_TESTS=ON >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS) --target make_seeds
 	$(TEST_DIR)/fuzz/make_seeds fuzz/corpus
+
+# Rebuilds the bundled sample database from its generator.
+sample:
+	cmake -S . -B $(TEST_DIR) -DPAWNSHIFT_TESTS=ON >/dev/null
+	cmake --build $(TEST_DIR) -j $(JOBS) --target make_sample
+	$(TEST_DIR)/examples/make_sample $(SAMPLE)
 
 install: build
 	cmake --install $(RELEASE_DIR)
