@@ -36,11 +36,15 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@for target in $(FUZZ_TARGETS); do \
 	  rm -rf $(FUZZ_DIR)/work/$$target && mkdir -p $(FUZZ_DIR)/work/$$target $(FUZZ_DIR)/findings && \
-	  echo "fuzzing $$target for $(FUZZ_SECONDS) s" && \
+	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=3 -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ_DIR)/findings/$$target- \
-	    $(FUZZ_DIR)/work/$$target fuzz/corpus/$$target fuzz/regressions/$$target 2>&1 | tail -n 12 || exit 1; \
+	    $(FUZZ_DIR)/work/$$target fuzz/corpus/$$target fuzz/regressions/$$target \
+	    > $(FUZZ_DIR)/$$target.log 2>&1; status=$$?; \
+	  grep -E '^(Done|stat::number_of_executed|==|SUMMARY|artifact)' $(FUZZ_DIR)/$$target.log; \
+	  if [ $$status -ne 0 ]; then tail -n 40 $(FUZZ_DIR)/$$target.log; exit 1; fi; \
 	done
+	@echo "fuzz: $(words $(FUZZ_TARGETS)) passed, 0 failed"
 
 # Rebuilds the seed corpus from the fixture writer.
 fuzz-seeds:
