@@ -1,0 +1,214 @@
+// Playing a Move on the board and the piece lists. The slot rules here keep the
+// lists in the order the move codes assume: a promoted pawn keeps its slot, a
+// captured entry keeps its square, and an arriving piece hands itself over to a
+// lower slot of its type that was captured on the arrival square.
+#include "replay/reference/move_application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "replay/reference/move_legality.h"
+#include "replay/reference/san_writer.h"
+
+// The straightforward replay the optimised one must always agree with.
+namespace reference {
+
+namespace {
+
+constexpr int no_mover = 16;
+// Letters of the empty-source line, by Move::piece; 0 really is a zero byte there.
+constexpr char source_letters[8] = {'\0', ' ', 'N', 'B', 'R', 'Q', 'K', 'K'};
+constexpr uint8_t captured_pawn = captured_mark | type_pawn;
+
+// Appends to the report, never past its buffer.
+struct ReportWriter {
+  MoveReport& report;
+  void put(char c) {
+    if (report.length < sizeof report.text) report.text[report.length++] = c;
+  }
+  void put(std::string_view text) {
+    for (char c : text) put(c);
+  }
+  void put_square(Square square) {
+    put(static_cast<char>('a' + file_of(square & 63)));
+    put(static_cast<char>('1' + rank_of(square & 63)));
+  }
+};
+
+void toggle_captured(PieceEntry& entry) { entry.code ^= captured_mark; }
+
+void report_empty_source(const Move& move, MoveReport& report) {
+  ReportWriter writer{report};
+  writer.put("The source square is empty -");
+  writer.put(move.piece < 8 ? source_letters[move.piece] : '?');
+  writer.put_square(move.from);
+  writer.put('-');
+  writer.put_square(move.to);
+  writer.put('\n');
+}
+
+// An arriving piece takes over the lowest slot of its type recorded on the arrival
+// square (normally one captured there); its own slot becomes the captured entry.
+void hand_over_on_arrival(PieceEntry* pieces, int mover, Square to) {
+  for (int d = 1; d < mover; ++d) {
+    if (pieces[mover].code == (pieces[d].code & type_bits) && pieces[d].square == to) {
+      toggle_captured(pieces[mover]);
+      toggle_captured(pieces[d]);
+    }
+  }
+}
+
+// After an en-passant capture: the lowest pawn slot captured on the square of the
+// pawn taken becomes the arriving pawn, and the arriving slot is left there captured.
+void hand_over_en_passant(PieceEntry* pieces, int mover, Square to, int taken_square) {
+  for (int d = 8; d < mover; ++d) {
+    if (pieces[d].square != taken_square || pieces[d].code != captured_pawn) continue;
+    pieces[mover] = {captured_pawn, static_cast<uint8_t>(taken_square)};
+    toggle_captured(pieces[d]);
+    pieces[d].square = to;
+    for (int j = 8; j < d; ++j) {
+      if (pieces[j].square == to && (pieces[j].code & type_bits) == type_pawn) {
+        pieces[j].code = type_pawn;
+        toggle_captured(pieces[d]);
+      }
+    }
+    for (int j = d + 1; j < mover; ++j) {
+      if (pieces[j].square == to && pieces[j].code == type_pawn) toggle_captured(pieces[j]);
+    }
+  }
+}
+
+// The rook's half of castling; the corner square can lie off the board after a
+// damaged king move, and then only that write is dropped.
+void move_castling_rook(Position& position, const Move& move, uint8_t colour) {
+  PieceEntry* pieces = pieces_of(position, colour);
+  const uint8_t rook = static_cast<uint8_t>(colour + type_rook);
+  if (is_castle_short(move)) {
+    put_piece(position, move.to + 8, 0);
+    put_piece(position, move.from + 8, rook);
+    pieces[3].square = colour == colour_white ? 40 : 47;  // f1 / f8
+  }
+  if (is_castle_long(move)) {
+    put_piece(position, move.to - 16, 0);
+    put_piece(position, move.from - 8, rook);
+    pieces[2].square = colour == colour_white ? 24 : 31;  // d1 / d8
+  }
+}
+
+// The pawn's part of a move: the two-square step memory, promotion, en passant.
+void finish_pawn_move(Position& position, const Move& move, int mover, uint8_t colour,
+                      uint8_t target_before, PieceEntry* mover_list) {
+  const int c = colour == colour_white ? 0 : 1;
+  const int direction = side_direction(colour);
+  uint8_t& opponent_step = position.double_step_pawn[1 - c];
+  if (move.to == move.from + 2 * direction) {
+    position.double_step_pawn[c] = static_cast<uint8_t>(mover);
+    opponent_step = 0;
+    return;
+  }
+  // Promotion is judged on the from-square alone.
+  const int next_rank = rank_of(move.from) + direction;
+  if (next_rank == 7) position.white_pieces[mover].code = move.piece;
+  if (next_rank == 0) position.black_pieces[mover].code = move.piece;
+
+  if (target_before != 0 || move.to == move.from + direction) {
+    opponent_step = 0;
+    return;
+  }
+  // Any other pawn move onto an empty square takes en passant.
+  const int taken_square = move.to - direction;
+  put_piece(position, taken_square, 0);
+  if (opponent_step < 16) toggle_captured(pieces_of(position, other_side(colour))[opponent_step]);
+  opponent_step = 0;
+  if (mover > 8) hand_over_en_passant(mover_list, mover, move.to, taken_square);
+}
+
+}  // namespace
+
+uint16_t find_move_pieces(const Position& position, const Move& move) {
+  const PieceEntry* mover_list = pieces_of(position, position.side_to_move);
+  const PieceEntry* opponent_list = pieces_of(position, other_side(position.side_to_move));
+  int mover = no_mover;
+  for (int slot = 0; slot < 16; ++slot) {
+    const PieceEntry& entry = mover_list[slot];
+    // A whole code of 1 is an uncaptured pawn: how a promotion, whose Move carries
+    // the new type, finds its pawn.
+    if (entry.square == move.from &&
+        ((entry.code & type_bits) == move.piece || entry.code == type_pawn)) {
+      mover = slot;
+      break;
+    }
+  }
+  int captured = 0;
+  for (int slot = 0; slot < 16; ++slot) {
+    const PieceEntry& entry = opponent_list[slot];
+    if (entry.square == move.to && (entry.code & captured_mark) == 0) {
+      captured = slot;
+      break;
+    }
+  }
+  return static_cast<uint16_t>(mover | (captured << 8));
+}
+
+int32_t apply_move(Position& position, const Move& move, int16_t half_move_index,
+                   const ReplayRules& rules, MoveReport& report) {
+  report.length = 0;
+  report.stop_run = false;
+  const uint16_t pieces = find_move_pieces(position, move);
+  const int mover = pieces & 0xFF;
+  const int captured = pieces >> 8;
+
+  if (mover == no_mover) {
+    report_empty_source(move, report);
+    report.stop_run = !rules.ignore_errors;
+    // Never 0, so the game is counted with an error even under a limit of 0 or less.
+    return rules.max_errors >= 1 ? rules.max_errors : 1;
+  }
+
+  const uint8_t target_before = piece_on(position, move.to);
+  PieceEntry* mover_list = pieces_of(position, position.side_to_move);
+  int32_t weight = 0;
+  if (!is_move_legal(position, move)) {
+    weight = 1;
+    report_invalid_move(position, move, half_move_index, report);
+    if (!rules.ignore_errors) {
+      report.stop_run = true;
+      return weight;
+    }
+  }
+
+  // Colour and type come from the board, which may disagree with the side to move
+  // after a damaged score.
+  const uint8_t moving = piece_on(position, move.from);
+  const uint8_t colour = moving & colour_black;
+  position.side_to_move ^= colour_black;
+  put_piece(position, move.from, 0);
+  put_piece(position, move.to, static_cast<uint8_t>(move.piece + colour));
+  pieces_of(position, colour)[mover].square = move.to;
+  if (captured != 0) toggle_captured(pieces_of(position, other_side(colour))[captured]);
+  if (mover > 2) hand_over_on_arrival(mover_list, mover, move.to);
+  move_castling_rook(position, move, colour);
+
+  if ((moving & type_bits) != type_pawn) {
+    position.double_step_pawn[colour == colour_white ? 1 : 0] = 0;
+    return weight;
+  }
+  finish_pawn_move(position, move, mover, colour, target_before, mover_list);
+  return weight;
+}
+
+void report_invalid_move(const Position& position, const Move& move, int16_t half_move_index,
+                         MoveReport& report) {
+  char number[32];
+  const int written =
+      std::snprintf(number, sizeof number, "Invalid move - %d.", half_move_index / 2 + 1);
+  ReportWriter writer{report};
+  writer.put(std::string_view(number, std::clamp<size_t>(written, 0, sizeof number - 1)));
+  if (half_move_index % 2 != 0) writer.put("..");
+  SanText san;
+  writer.put(format_san(position, move, san));
+  writer.put('\n');
+}
+
+}  // namespace reference

@@ -1,0 +1,38 @@
+// Plays a decoded Move on the Position: finds the mover and the captured piece by
+// slot, judges the move, writes what is wrong into a report for the caller to print,
+// and updates board, piece lists, side to move and the two-square pawn step.
+#pragma once
+
+#include <cstdint>
+
+#include "replay/reference/position.h"
+
+// The straightforward replay the optimised one must always agree with.
+namespace reference {
+
+// Low byte: the mover's slot (16 when none matches). High byte: the captured
+// opponent slot (0 when nothing is captured).
+uint16_t find_move_pieces(const Position& position, const Move& move);
+
+struct ReplayRules {
+  bool ignore_errors = false;
+  int16_t max_errors = 10;
+};
+
+// A console line produced by a move (may contain a zero byte, hence the length).
+struct MoveReport {
+  char text[64];
+  uint8_t length;
+  bool stop_run;
+};
+
+// Plays the move and returns its error weight: 0 sound, 1 illegal but played,
+// `max_errors` (at least 1) when no mover is found and nothing is played. Without
+// `ignore_errors` a wrong move sets report.stop_run and returns at once.
+int32_t apply_move(Position& position, const Move& move, int16_t half_move_index,
+                   const ReplayRules& rules, MoveReport& report);
+// Appends "Invalid move - N.SAN" (N... for Black) and a line break to the report.
+void report_invalid_move(const Position& position, const Move& move, int16_t half_move_index,
+                         MoveReport& report);
+
+}  // namespace reference

@@ -1,0 +1,25 @@
+// Turns the compact move codes of a game's score into Moves. Most codes name a
+// piece by its slot in the mover's list plus a displacement from a small table;
+// code 250 switches to a word mode where each half-move gives its squares outright.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "replay/reference/position.h"
+
+// The straightforward replay the optimised one must always agree with.
+namespace reference {
+
+// Adds a displacement (file change in bits 3-5, rank change in bits 0-2) to a
+// square, file and rank each modulo 8, so a step off one edge comes back on the other.
+Square square_step(Square square, uint8_t displacement);
+
+// Decodes the half-move at `cursor` in `score` (the game's score bytes, 1..4096 of
+// them) for the side to move in `position`, and advances the cursor past it.
+// Returns false at the end of the score: the end code, or a byte it needs that lies
+// at or past the end of the span. A code with no meaning gives the Move (0, a1, a1).
+bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
+                 DecoderState& decoder, Move& move);
+
+}  // namespace reference

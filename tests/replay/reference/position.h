@@ -1,0 +1,95 @@
+// The board on which every game is replayed: 64 squares, one 16-slot piece
+// list per side, the side to move and the last two-square pawn step. Move
+// codes name pieces by their slot, so the slot layout here is what the
+// decoder and the move application agree on.
+#pragma once
+
+#include <cstdint>
+
+// The straightforward replay the optimised one must always agree with.
+namespace reference {
+
+// file * 8 + rank, both 0..7: a1 = 0, a8 = 7, b1 = 8, h8 = 63.
+using Square = uint8_t;
+
+// Board bytes: bits 0-2 the piece type, bit 3 set for Black, 0 for an empty square.
+inline constexpr uint8_t type_pawn = 1;
+inline constexpr uint8_t type_knight = 2;
+inline constexpr uint8_t type_bishop = 3;
+inline constexpr uint8_t type_rook = 4;
+inline constexpr uint8_t type_queen = 5;
+inline constexpr uint8_t type_king = 6;
+inline constexpr uint8_t type_bits = 7;
+// Colour values of the two sides; `side_to_move` holds one of them.
+inline constexpr uint8_t colour_white = 0;
+inline constexpr uint8_t colour_black = 8;
+inline constexpr uint8_t captured_mark = 0x80;
+
+// One slot of a piece list, two bytes:
+//   code: bits 0-2 piece type, bit 7 captured mark (no colour bit)   square: where it stands
+// A captured entry keeps its slot and its last square.
+struct PieceEntry {
+  uint8_t code;
+  uint8_t square;
+};
+
+// Slots: 0 king, 1 queen, 2/3 rooks of the a/h-file, 4/5 bishops of the c/f-file,
+// 6/7 knights of the b/g-file, 8..15 the pawns of files a..h.
+struct Position {
+  uint8_t board[64];
+  PieceEntry white_pieces[16];
+  PieceEntry black_pieces[16];
+  uint8_t side_to_move;         // colour_white or colour_black
+  uint8_t double_step_pawn[2];  // [0] White, [1] Black: slot of a pawn that just stepped two, or 0
+};
+
+// A decoded half-move, three bytes:
+//   piece: type after the move (the new type for a promotion)   from   to
+struct Move {
+  uint8_t piece;
+  uint8_t from;
+  uint8_t to;
+};
+
+// The decoder's only memory between calls: whether the score is in word mode.
+struct DecoderState {
+  bool word_mode = false;
+};
+
+void setup_start_position(Position& position, DecoderState& decoder);
+
+// A king move of two files towards h (short) or towards a (long), judged on the
+// Move alone and on whole integers, wherever the king stands.
+bool is_castle_short(const Move& move);
+bool is_castle_long(const Move& move);
+
+inline int file_of(int square) { return square / 8; }
+inline int rank_of(int square) { return square % 8; }
+inline bool on_board(int square) { return square >= 0 && square < 64; }
+
+// Board access that treats anything off the board as an empty square and drops
+// writes there: damaged scores can name such squares.
+inline uint8_t piece_on(const Position& position, int square) {
+  return on_board(square) ? position.board[square] : 0;
+}
+inline void put_piece(Position& position, int square, uint8_t piece) {
+  if (on_board(square)) position.board[square] = piece;
+}
+
+// Any side value other than White's counts as Black, as the piece lists are chosen.
+inline uint8_t other_side(uint8_t side) {
+  return side == colour_white ? colour_black : colour_white;
+}
+inline int side_direction(uint8_t side) { return side == colour_white ? 1 : -1; }
+
+inline PieceEntry* pieces_of(Position& position, uint8_t side) {
+  return side == colour_white ? position.white_pieces : position.black_pieces;
+}
+inline const PieceEntry* pieces_of(const Position& position, uint8_t side) {
+  return side == colour_white ? position.white_pieces : position.black_pieces;
+}
+inline Square king_square(const Position& position, uint8_t side) {
+  return pieces_of(position, side)[0].square;
+}
+
+}  // namespace reference

@@ -1,0 +1,28 @@
+// The Standard Algebraic Notation of a decoded Move, judged on the position
+// before it is played. The format's own SAN: no "=" before a promotion letter,
+// "+" for every check it sees (mate included), never "#".
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "replay/reference/position.h"
+
+// The straightforward replay the optimised one must always agree with.
+namespace reference {
+
+// Room for the longest SAN (7 characters) and its terminating zero.
+struct SanText {
+  char text[16];
+  uint8_t length;
+};
+
+// Writes the SAN into `out` and returns a view of it (also NUL-terminated).
+std::string_view format_san(const Position& position, const Move& move, SanText& out);
+// Bits of the rivals that could also reach the target: 2 one on the from-file,
+// else 1 one on the from-rank, else 4 one elsewhere.
+uint8_t disambiguation_mask(const Position& position, const Move& move);
+// "+" when the move gives check as the format judges it, otherwise "".
+const char* check_suffix(const Position& position, const Move& move);
+
+}  // namespace reference
