@@ -14,6 +14,7 @@
 #include "driver/pgn_writer.h"
 #include "driver/progress_counter.h"
 #include "errordb/error_database.h"
+#include "replay/line_tables.h"
 #include "replay/move_application.h"
 #include "replay/move_decoder.h"
 #include "replay/position.h"
@@ -52,7 +53,6 @@ struct RunState {
   Position position{};
   DecoderState decoder;
   Move move{};
-  SanText san{};
   MoveReport report{};
 };
 
@@ -133,9 +133,11 @@ int32_t replay_game(RunState& run) {
   for (int32_t index = 0; index < half_move_limit; ++index) {
     write_move_prefix(run.pgn, index);
     if (!decode_move(score, cursor, run.position, run.decoder, run.move)) break;
-    write_san_move(run.pgn, format_san(run.position, run.move, run.san));
-    error_count += apply_move(run.position, run.move, static_cast<int16_t>(index), rules,
-                              run.report);
+    // The SAN and the move's test both judge the position before the move.
+    const uint64_t occupied = occupancy_of(run.position);
+    write_san_move(run.pgn, run.position, occupied, run.move);
+    error_count += apply_move(run.position, occupied, run.move, static_cast<int16_t>(index),
+                              rules, run.report);
     if (run.report.length > 0) print_report(run);
     if (run.report.stop_run) throw ProcessExit{1, {}, {}};
     if (error_count >= settings.max_errors) break;

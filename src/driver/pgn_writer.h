@@ -10,6 +10,7 @@
 #include "database/game_records.h"
 #include "database/name_library.h"
 #include "database/output_file.h"
+#include "replay/san_writer.h"
 
 // Tag values of names, each looked up in the library once and kept ready to
 // write (escaped and padded) for every later game that names it.
@@ -49,10 +50,12 @@ inline void write_move_prefix(PgnWriter& pgn, int32_t half_move_index) {
     pgn.file.put('.');
   }
 }
-inline void write_san_move(PgnWriter& pgn, std::string_view san) {
-  char* at = pgn.file.reserve(24);
-  for (size_t i = 0; i < san.size(); ++i) at[i] = san[i];
-  at[san.size()] = ' ';
-  pgn.file.commit(san.size() + 1);
+// The SAN of the move, formatted straight into the output buffer, and its blank.
+inline void write_san_move(PgnWriter& pgn, const Position& position, uint64_t occupied,
+                           const Move& move) {
+  char* start = pgn.file.reserve(16);
+  char* end = write_san(position, occupied, move, start);
+  *end = ' ';
+  pgn.file.commit(static_cast<size_t>(end - start) + 1);
 }
 void write_game_result(PgnWriter& pgn, int16_t result);

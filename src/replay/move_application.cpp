@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "replay/line_tables.h"
 #include "replay/move_legality.h"
 #include "replay/san_writer.h"
+#include "replay/slot_search.h"
 
 namespace {
 
@@ -48,12 +50,13 @@ void report_empty_source(const Move& move, MoveReport& report) {
 // An arriving piece takes over the lowest slot of its type recorded on the arrival
 // square (normally one captured there); its own slot becomes the captured entry.
 void hand_over_on_arrival(PieceEntry* pieces, int mover, Square to) {
-  for (int d = 1; d < mover; ++d) {
-    if (pieces[mover].code == (pieces[d].code & type_bits) && pieces[d].square == to) {
-      toggle_captured(pieces[mover]);
-      toggle_captured(pieces[d]);
-    }
-  }
+  // Slots 1 .. mover - 1 whose type is the mover's whole code, on the arrival
+  // square. A mover carrying the captured mark matches no type.
+  const uint32_t lower_slots = ((1u << mover) - 1) & ~1u;
+  const uint32_t bits = slots_on_square(pieces, to, pieces[mover].code, 0x100) & lower_slots;
+  if (bits == 0) return;
+  toggle_captured(pieces[mover]);
+  toggle_captured(pieces[first_slot(bits, 0)]);
 }
 
 // After an en-passant capture: the lowest pawn slot captured on the square of the
@@ -126,30 +129,20 @@ void finish_pawn_move(Position& position, const Move& move, int mover, uint8_t c
 uint16_t find_move_pieces(const Position& position, const Move& move) {
   const PieceEntry* mover_list = pieces_of(position, position.side_to_move);
   const PieceEntry* opponent_list = pieces_of(position, other_side(position.side_to_move));
-  int mover = no_mover;
-  for (int slot = 0; slot < 16; ++slot) {
-    const PieceEntry& entry = mover_list[slot];
-    // A whole code of 1 is an uncaptured pawn: how a promotion, whose Move carries
-    // the new type, finds its pawn.
-    if (entry.square == move.from &&
-        ((entry.code & type_bits) == move.piece || entry.code == type_pawn)) {
-      mover = slot;
-      break;
-    }
-  }
-  int captured = 0;
-  for (int slot = 0; slot < 16; ++slot) {
-    const PieceEntry& entry = opponent_list[slot];
-    if (entry.square == move.to && (entry.code & captured_mark) == 0) {
-      captured = slot;
-      break;
-    }
-  }
+  // A whole code of 1 is an uncaptured pawn: how a promotion, whose Move carries
+  // the new type, finds its pawn. The type test ignores the captured mark.
+  const int mover = first_slot(slots_on_square(mover_list, move.from, move.piece, type_pawn), no_mover);
+  const int captured = first_slot(uncaptured_on_square(opponent_list, move.to), 0);
   return static_cast<uint16_t>(mover | (captured << 8));
 }
 
 int32_t apply_move(Position& position, const Move& move, int16_t half_move_index,
                    const ReplayRules& rules, MoveReport& report) {
+  return apply_move(position, occupancy_of(position), move, half_move_index, rules, report);
+}
+
+int32_t apply_move(Position& position, uint64_t occupied, const Move& move,
+                   int16_t half_move_index, const ReplayRules& rules, MoveReport& report) {
   report.length = 0;
   report.stop_run = false;
   const uint16_t pieces = find_move_pieces(position, move);
@@ -166,7 +159,7 @@ int32_t apply_move(Position& position, const Move& move, int16_t half_move_index
   const uint8_t target_before = piece_on(position, move.to);
   PieceEntry* mover_list = pieces_of(position, position.side_to_move);
   int32_t weight = 0;
-  if (!is_move_legal(position, move)) {
+  if (!is_move_legal(position, occupied, move)) {
     weight = 1;
     report_invalid_move(position, move, half_move_index, report);
     if (!rules.ignore_errors) {

@@ -28,6 +28,10 @@ struct MoveReport {
 // `ignore_errors` a wrong move sets report.stop_run and returns at once.
 int32_t apply_move(Position& position, const Move& move, int16_t half_move_index,
                    const ReplayRules& rules, MoveReport& report);
+// The same given the occupancy of the position before the move (see
+// line_tables.h), which the caller has already made for the SAN.
+int32_t apply_move(Position& position, uint64_t occupied, const Move& move,
+                   int16_t half_move_index, const ReplayRules& rules, MoveReport& report);
 // Appends "Invalid move - N.SAN" (N... for Black) and a line break to the report.
 void report_invalid_move(const Position& position, const Move& move, int16_t half_move_index,
                          MoveReport& report);

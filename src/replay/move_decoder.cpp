@@ -2,6 +2,8 @@
 // nothing about the move it produces; the legality test judges it afterwards.
 #include "replay/move_decoder.h"
 
+#include <array>
+
 namespace {
 
 constexpr uint8_t end_code = 255;
@@ -27,39 +29,68 @@ constexpr uint8_t knight_steps[8] = {17, 23, 10, 14, 58, 62, 49, 55};
 constexpr uint8_t white_pawn_steps[6] = {1, 2, 9, 9, 57, 57};
 constexpr uint8_t black_pawn_steps[6] = {7, 6, 15, 15, 63, 63};
 
-// Codes with a fixed slot: the first code, the number of codes, the slot, the
-// piece, the table. Pawn codes and the promoted-piece searches are handled apart.
-struct SlotCodes {
+// What a byte code (after its prefixes) stands for, one entry per value.
+enum class CodeAction : uint8_t { no_meaning, end, fixed_slot, pawn, promoted_piece };
+
+struct CodeInfo {
+  CodeAction action;
+  uint8_t piece;       // the piece written to the Move
+  uint8_t slot;        // fixed-slot codes: the slot; pawn codes: 8 + pawn number
+  uint8_t white_step;  // displacement (for pawns White's)
+  uint8_t black_step;  // displacement (for pawns Black's)
+  uint8_t skipped;     // bytes passed over after the code
+};
+
+constexpr uint8_t first_pawn_code = 111;
+constexpr int pawn_kinds = 6;
+
+struct CodeRange {
   uint8_t first;
   uint8_t count;
+  CodeAction action;
   uint8_t slot;
   uint8_t piece;
   const uint8_t* steps;
 };
-constexpr SlotCodes slot_codes[] = {
-    {1, 10, 0, type_king, king_steps},      {11, 28, 1, type_queen, queen_steps},
-    {39, 14, 2, type_rook, rook_steps},     {53, 14, 3, type_rook, rook_steps},
-    {67, 14, 4, type_bishop, bishop_steps}, {81, 14, 5, type_bishop, bishop_steps},
-    {95, 8, 6, type_knight, knight_steps},  {103, 8, 7, type_knight, knight_steps},
+constexpr CodeRange code_ranges[] = {
+    {1, 10, CodeAction::fixed_slot, 0, type_king, king_steps},
+    {11, 28, CodeAction::fixed_slot, 1, type_queen, queen_steps},
+    {39, 14, CodeAction::fixed_slot, 2, type_rook, rook_steps},
+    {53, 14, CodeAction::fixed_slot, 3, type_rook, rook_steps},
+    {67, 14, CodeAction::fixed_slot, 4, type_bishop, bishop_steps},
+    {81, 14, CodeAction::fixed_slot, 5, type_bishop, bishop_steps},
+    {95, 8, CodeAction::fixed_slot, 6, type_knight, knight_steps},
+    {103, 8, CodeAction::fixed_slot, 7, type_knight, knight_steps},
+    {159, 8, CodeAction::promoted_piece, 0, type_knight, knight_steps},
+    {167, 14, CodeAction::promoted_piece, 0, type_bishop, bishop_steps},
+    {181, 14, CodeAction::promoted_piece, 0, type_rook, rook_steps},
+    {195, 28, CodeAction::promoted_piece, 0, type_queen, queen_steps},
 };
 
-// Codes that find their piece among the pawn slots, where promoted pieces live.
-struct PromotedCodes {
-  uint8_t first;
-  uint8_t count;
-  uint8_t piece;
-  const uint8_t* steps;
-};
-constexpr PromotedCodes promoted_codes[] = {
-    {159, 8, type_knight, knight_steps},
-    {167, 14, type_bishop, bishop_steps},
-    {181, 14, type_rook, rook_steps},
-    {195, 28, type_queen, queen_steps},
-};
+constexpr std::array<CodeInfo, 256> make_code_table() {
+  std::array<CodeInfo, 256> table{};
+  for (const CodeRange& range : code_ranges) {
+    for (int i = 0; i < range.count; ++i) {
+      table[range.first + i] = {range.action, range.piece, range.slot, range.steps[i],
+                                range.steps[i], 0};
+    }
+  }
+  table[9].skipped = 2;  // the king's two-file moves
+  table[10].skipped = 2;
+  for (int i = 0; i < 8 * pawn_kinds; ++i) {
+    const int kind = i % pawn_kinds;
+    table[first_pawn_code + i] = {CodeAction::pawn,
+                                  type_pawn,
+                                  static_cast<uint8_t>(8 + i / pawn_kinds),
+                                  white_pawn_steps[kind],
+                                  black_pawn_steps[kind],
+                                  static_cast<uint8_t>(kind == 2 || kind == 4 ? 2 : 0)};
+  }
+  table[end_code].action = CodeAction::end;
+  return table;
+}
 
-constexpr uint8_t first_pawn_code = 111;
-constexpr uint8_t pawn_code_count = 48;
-constexpr int pawn_kinds = 6;
+constexpr std::array<CodeInfo, 256> code_table = make_code_table();
 
 // The score bytes and the read position within them. Every read goes through
 // `next_byte`, which refuses to look at or past the end of the span.
@@ -73,11 +104,6 @@ struct ScoreReader {
     ++cursor;
     return true;
   }
-  bool peek_byte(uint8_t& byte) const {
-    if (cursor >= score.size()) return false;
-    byte = score[cursor];
-    return true;
-  }
   // Low byte first; a word cut short by the end of the span is not consumed.
   bool next_word(uint16_t& word) {
     if (cursor >= score.size() || score.size() - cursor < 2) return false;
@@ -85,8 +111,6 @@ struct ScoreReader {
     cursor = static_cast<uint16_t>(cursor + 2);
     return true;
   }
-  // Bytes that follow some codes and carry nothing: passed over unread, even past the end.
-  void pass_over(uint16_t count) { cursor = static_cast<uint16_t>(cursor + count); }
 };
 
 // The first pawn slot holding a promoted piece of this type; slot 15 when none does.
@@ -100,65 +124,59 @@ Square promoted_piece_square(const PieceEntry* pieces, uint8_t piece) {
   return pieces[15].square;
 }
 
-// Writes the Move named by a byte code (after its prefixes). Returns false only
-// for the end code.
-bool classify_code(uint8_t code, uint8_t promotion_piece, const Position& position,
-                   ScoreReader& reader, Move& move) {
-  if (code == end_code) return false;
-  const PieceEntry* pieces = pieces_of(position, position.side_to_move);
-
-  for (const SlotCodes& codes : slot_codes) {
-    if (code >= codes.first && code < codes.first + codes.count) {
-      const Square from = pieces[codes.slot].square;
-      move = {codes.piece, from, square_step(from, codes.steps[code - codes.first])};
-      if (code == 9 || code == 10) reader.pass_over(2);  // the king's two-file moves
-      return true;
+// Writes the Move named by a byte code (after its prefixes) and passes over the
+// bytes that follow it. Returns false only for the end code.
+inline bool classify_code(uint8_t code, uint8_t promotion_piece, const Position& position,
+                          uint16_t& cursor, Move& move) {
+  const CodeInfo& info = code_table[code];
+  const bool white = position.side_to_move == colour_white;
+  const PieceEntry* pieces = white ? position.white_pieces : position.black_pieces;
+  switch (info.action) {
+    case CodeAction::fixed_slot: {
+      const Square from = pieces[info.slot].square;
+      move = {info.piece, from, square_step(from, info.white_step)};
+      break;
     }
-  }
-
-  if (code >= first_pawn_code && code < first_pawn_code + pawn_code_count) {
-    const int pawn_number = (code - first_pawn_code) / pawn_kinds;
-    const int kind = (code - first_pawn_code) % pawn_kinds;
-    const uint8_t* steps =
-        position.side_to_move == colour_white ? white_pawn_steps : black_pawn_steps;
-    const Square from = pieces[8 + pawn_number].square;
-    const Square to = square_step(from, steps[kind]);
-    uint8_t piece = promotion_piece;
-    if (piece == type_pawn && (rank_of(to) == 0 || rank_of(to) == 7)) piece = type_queen;
-    move = {piece, from, to};
-    if (kind == 2 || kind == 4) reader.pass_over(2);
-    return true;
-  }
-
-  for (const PromotedCodes& codes : promoted_codes) {
-    if (code >= codes.first && code < codes.first + codes.count) {
-      const Square from = promoted_piece_square(pieces, codes.piece);
-      move = {codes.piece, from, square_step(from, codes.steps[code - codes.first])};
-      return true;
+    case CodeAction::pawn: {
+      const Square from = pieces[info.slot].square;
+      const Square to = square_step(from, white ? info.white_step : info.black_step);
+      uint8_t piece = promotion_piece;
+      if (piece == type_pawn && (rank_of(to) == 0 || rank_of(to) == 7)) piece = type_queen;
+      move = {piece, from, to};
+      break;
     }
+    case CodeAction::promoted_piece: {
+      const Square from = promoted_piece_square(pieces, info.piece);
+      move = {info.piece, from, square_step(from, info.white_step)};
+      break;
+    }
+    case CodeAction::end:
+      return false;
+    case CodeAction::no_meaning:  // 0, 223..249, and 250..254 left over as the code
+      move = {0, 0, 0};
+      break;
   }
-
-  // 0, 223..249, and 250..254 where they are left over as the code.
-  move = {0, 0, 0};
+  // Passed over unread, so they may lie past the end; the next call then ends.
+  cursor = static_cast<uint16_t>(cursor + info.skipped);
   return true;
 }
 
 }  // namespace
 
-Square square_step(Square square, uint8_t displacement) {
-  const int rank = (rank_of(square & 63) + (displacement & 7)) & 7;
-  const int file = (file_of(square & 63) + ((displacement >> 3) & 7)) & 7;
-  return static_cast<Square>(file * 8 + rank);
-}
-
 bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
                  DecoderState& decoder, Move& move) {
+  if (cursor >= score.size()) return false;
+  uint8_t code = score[cursor];
+  // Nearly every half-move is one plain byte code.
+  if (code < word_mode_code && !decoder.word_mode) {
+    ++cursor;
+    return classify_code(code, type_pawn, position, cursor, move);
+  }
+  if (code == end_code) return false;
   ScoreReader reader{score, cursor};
-  uint8_t code = 0;
-  if (!reader.peek_byte(code) || code == end_code) return false;
   if (code == word_mode_code) {
     decoder.word_mode = true;
-    reader.pass_over(1);
+    ++cursor;
   }
 
   if (decoder.word_mode) {
@@ -181,5 +199,5 @@ bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Positio
       if (!reader.next_byte(code)) return false;
     }
   }
-  return classify_code(code, promotion_piece, position, reader, move);
+  return classify_code(code, promotion_piece, position, cursor, move);
 }

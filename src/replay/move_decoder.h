@@ -10,7 +10,11 @@
 
 // Adds a displacement (file change in bits 3-5, rank change in bits 0-2) to a
 // square, file and rank each modulo 8, so a step off one edge comes back on the other.
-Square square_step(Square square, uint8_t displacement);
+inline Square square_step(Square square, uint8_t displacement) {
+  // The rank bits and the file bits each add without carrying into the other.
+  return static_cast<Square>(((square + (displacement & 7)) & 7) |
+                             ((square + (displacement & 56)) & 56));
+}
 
 // Decodes the half-move at `cursor` in `score` (the game's score bytes, 1..4096 of
 // them) for the side to move in `position`, and advances the cursor past it.

@@ -1,72 +1,15 @@
 // The three tests of a Move's legality and the line helpers they share with the
-// SAN writer's disambiguation and check mark.
+// SAN writer's disambiguation and check mark, as lookups in constant line
+// tables against the position's occupancy bitboard.
 #include "replay/move_legality.h"
 
-#include <algorithm>
-#include <cstdlib>
-
-#include "replay/move_decoder.h"
+#include "replay/line_tables.h"
 
 namespace {
 
-enum class LineKind { none, file, rank, diagonal, anti_diagonal };
-
-// The line through two squares, from their file and rank differences.
-LineKind line_between(int df, int dr) {
-  if (df == 0) return LineKind::file;
-  if (dr == 0) return LineKind::rank;
-  if (dr == df) return LineKind::diagonal;
-  if (dr == -df) return LineKind::anti_diagonal;
-  return LineKind::none;
-}
-
-// The square_step displacement of one step from a towards b along their line.
-uint8_t line_displacement(LineKind line, int df, int dr) {
-  switch (line) {
-    case LineKind::file:
-      return dr > 0 ? 1 : 7;
-    case LineKind::rank:
-      return df > 0 ? 8 : 56;
-    case LineKind::diagonal:
-      return df > 0 ? 9 : 63;
-    case LineKind::anti_diagonal:
-      return df > 0 ? 15 : 57;
-    case LineKind::none:
-      break;
-  }
-  return 0;
-}
-
-// One step away from the king along the line as a plain square offset, and the
-// number of squares from `s` to the board's edge in that direction.
-struct ScanDirection {
-  int step;
-  int squares_to_edge;
-};
-
-ScanDirection scan_away_from_king(LineKind line, int df, int dr, int s) {
-  const int file = file_of(s);
-  const int rank = rank_of(s);
-  switch (line) {
-    case LineKind::file:
-      return dr > 0 ? ScanDirection{1, 7 - rank} : ScanDirection{-1, rank};
-    case LineKind::rank:
-      return df > 0 ? ScanDirection{8, 7 - file} : ScanDirection{-8, file};
-    case LineKind::diagonal:
-      return df > 0 ? ScanDirection{9, std::min(7 - file, 7 - rank)}
-                    : ScanDirection{-9, std::min(file, rank)};
-    case LineKind::anti_diagonal:
-      return df > 0 ? ScanDirection{7, std::min(7 - file, rank)}
-                    : ScanDirection{-7, std::min(file, 7 - rank)};
-    case LineKind::none:
-      break;
-  }
-  return {0, 0};
-}
-
-// Whether the first piece met beyond the shield is a slider of the other side
-// that moves along this line.
-bool attacks_along(uint8_t piece, LineKind line) {
+// Whether a piece moves along this kind of line: a queen on every line, a rook
+// on files and ranks, a bishop on diagonals.
+bool slides_along(uint8_t piece, LineKind line) {
   const uint8_t type = piece & type_bits;
   if (type == type_queen) return true;
   if (line == LineKind::file || line == LineKind::rank) return type == type_rook;
@@ -75,44 +18,61 @@ bool attacks_along(uint8_t piece, LineKind line) {
 
 }  // namespace
 
-bool is_path_blocked(const Position& position, Square a, Square b) {
-  const int df = file_of(b) - file_of(a);
-  const int dr = rank_of(b) - rank_of(a);
-  const LineKind line = line_between(df, dr);
-  if (line == LineKind::none) return true;
-  if (std::abs(df) <= 1 && std::abs(dr) <= 1) return false;
-  const uint8_t displacement = line_displacement(line, df, dr);
-  const int distance = std::max(std::abs(df), std::abs(dr));
-  Square square = a;
-  for (int i = 1; i < distance; ++i) {
-    square = square_step(square, displacement);
-    if (piece_on(position, square) != 0) return true;
-  }
-  return false;
+bool is_path_blocked(uint64_t occupied, Square a, Square b) {
+  return line_between(a, b).kind == LineKind::none || (squares_between(a, b) & occupied) != 0;
 }
 
-bool is_king_shield(const Position& position, Square s, uint8_t side) {
+bool is_king_shield(const Position& position, uint64_t occupied, Square s, uint8_t side) {
   const int king = king_square(position, side);
   if (s == king) return false;
-  const int df = file_of(s) - file_of(king);
-  const int dr = rank_of(s) - rank_of(king);
-  const LineKind line = line_between(df, dr);
-  if (line == LineKind::none) return false;
-  const ScanDirection scan = scan_away_from_king(line, df, dr, s);
-  if (scan.squares_to_edge <= 0) return false;
-
-  const int distance = std::max(std::abs(df), std::abs(dr));
-  for (int i = 1; i < distance; ++i) {
-    if (piece_on(position, king + i * scan.step) != 0) return false;
-  }
+  const LineInfo& line = line_between(king, s);
+  if (line.kind == LineKind::none || (squares_between(king, s) & occupied) != 0) return false;
+  // The direction from the king towards s leads on from s away from the king;
+  // the first piece met there decides.
+  const uint64_t beyond = squares_beyond(s, line.direction) & occupied;
+  if (beyond == 0) return false;
+  const int first = line.step > 0 ? __builtin_ctzll(beyond) : 63 - __builtin_clzll(beyond);
+  const uint8_t piece = position.board[first];
   const uint8_t own_colour = side == colour_white ? colour_white : colour_black;
-  for (int i = 1; i <= scan.squares_to_edge; ++i) {
-    const uint8_t piece = piece_on(position, s + i * scan.step);
-    if (piece == 0) continue;
-    if ((piece & colour_black) == own_colour) return false;
-    return attacks_along(piece, line);
+  if ((piece & colour_black) == own_colour) return false;
+  return slides_along(piece, line.kind);
+}
+
+bool is_geometry_legal(const Position& position, uint64_t occupied, const Move& move) {
+  const uint8_t type = piece_on(position, move.from) & type_bits;
+  if (type == type_knight) {
+    const int df = file_of(move.from) - file_of(move.to);
+    const int dr = rank_of(move.from) - rank_of(move.to);
+    const int sum = (df < 0 ? -df : df) + (dr < 0 ? -dr : dr);
+    return sum == 3 && df != 0 && dr != 0;
   }
-  return false;
+  // Every other piece needs a line and a free path along it.
+  if (is_path_blocked(occupied, move.from, move.to)) return false;
+  const LineInfo& line = line_between(move.from, move.to);
+  switch (type) {
+    case type_pawn:
+      // A line of distance 1 or 2: a diagonal step, or one or two squares on a file.
+      return line.distance == 1 ? line.kind != LineKind::rank
+                                : line.distance == 2 && line.kind == LineKind::file;
+    case type_bishop:  // staying put counts as a diagonal move of no length
+      return line.kind == LineKind::diagonal || line.kind == LineKind::anti_diagonal ||
+             line.distance == 0;
+    case type_rook:
+      return line.kind == LineKind::file || line.kind == LineKind::rank;
+    case type_queen:
+      return true;
+    case type_king:
+      return line.distance <= 1 || (line.distance == 2 && line.kind == LineKind::rank);
+    default:
+      return false;  // an empty square, or type 7
+  }
+}
+
+bool is_move_legal(const Position& position, uint64_t occupied, const Move& move) {
+  if (!is_geometry_legal(position, occupied, move)) return false;
+  const Square king = king_square(position, position.side_to_move);
+  return !(is_king_shield(position, occupied, move.from, position.side_to_move) &&
+           !are_aligned(move.from, move.to, king));
 }
 
 bool are_aligned(Square x, Square y, Square z) {
@@ -122,32 +82,15 @@ bool are_aligned(Square x, Square y, Square z) {
          same(file_of(x) + rank_of(x), file_of(y) + rank_of(y), file_of(z) + rank_of(z));
 }
 
-bool is_geometry_legal(const Position& position, const Move& move) {
-  const uint8_t type = piece_on(position, move.from) & type_bits;
-  const int df = std::abs(file_of(move.from) - file_of(move.to));
-  const int dr = std::abs(rank_of(move.from) - rank_of(move.to));
-  if (type != type_knight && is_path_blocked(position, move.from, move.to)) return false;
-  switch (type) {
-    case type_pawn:
-      return (df == 1 && dr == 1) || (df == 0 && (dr == 1 || dr == 2));
-    case type_knight:
-      return df + dr == 3 && df != 0 && dr != 0;
-    case type_bishop:
-      return df == dr;
-    case type_rook:
-      return df == 0 || dr == 0;
-    case type_queen:
-      return df == 0 || dr == 0 || df == dr;
-    case type_king:
-      return (df <= 1 && dr <= 1) || (df == 2 && dr == 0);
-    default:
-      return false;  // an empty square, or type 7
-  }
+bool is_path_blocked(const Position& position, Square a, Square b) {
+  return is_path_blocked(occupancy_of(position), a, b);
 }
-
+bool is_king_shield(const Position& position, Square s, uint8_t side) {
+  return is_king_shield(position, occupancy_of(position), s, side);
+}
+bool is_geometry_legal(const Position& position, const Move& move) {
+  return is_geometry_legal(position, occupancy_of(position), move);
+}
 bool is_move_legal(const Position& position, const Move& move) {
-  if (!is_geometry_legal(position, move)) return false;
-  const Square king = king_square(position, position.side_to_move);
-  return !(is_king_shield(position, move.from, position.side_to_move) &&
-           !are_aligned(move.from, move.to, king));
+  return is_move_legal(position, occupancy_of(position), move);
 }

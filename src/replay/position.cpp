@@ -1,4 +1,4 @@
-// The start state every game is replayed from, and the castling tests on a Move.
+// The start state every game is replayed from.
 #include "replay/position.h"
 
 namespace {
@@ -35,12 +35,4 @@ void setup_start_position(Position& position, DecoderState& decoder) {
   position.double_step_pawn[0] = 0;
   position.double_step_pawn[1] = 0;
   decoder.word_mode = false;
-}
-
-bool is_castle_short(const Move& move) {
-  return (move.piece & type_bits) == type_king && move.to == move.from + 16;
-}
-
-bool is_castle_long(const Move& move) {
-  return (move.piece & type_bits) == type_king && move.to + 16 == move.from;
 }

@@ -57,8 +57,12 @@ void setup_start_position(Position& position, DecoderState& decoder);
 
 // A king move of two files towards h (short) or towards a (long), judged on the
 // Move alone and on whole integers, wherever the king stands.
-bool is_castle_short(const Move& move);
-bool is_castle_long(const Move& move);
+inline bool is_castle_short(const Move& move) {
+  return (move.piece & 7) == 6 && move.to == move.from + 16;
+}
+inline bool is_castle_long(const Move& move) {
+  return (move.piece & 7) == 6 && move.to + 16 == move.from;
+}
 
 inline int file_of(int square) { return square / 8; }
 inline int rank_of(int square) { return square % 8; }

@@ -1,0 +1,123 @@
+// Constant tables of the board's lines, built at compile time, and the
+// occupancy bitboard of a Position: for two squares, the line they share,
+// the step from one towards the other, their distance and the squares
+// between them; for a square and a step, the squares beyond it to the edge.
+// They turn the legality and check tests into a few lookups.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "replay/position.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+enum class LineKind : uint8_t { none, file, rank, diagonal, anti_diagonal };
+
+// Two squares a and b: the line they share, the plain square offset of one
+// step from a towards b (+1 a rank up, +8 a file towards h, +9, +7 and the
+// negatives), and the larger of their file and rank distances.
+struct LineInfo {
+  LineKind kind;
+  int8_t step;
+  uint8_t distance;
+  uint8_t direction;  // index of `step` among the eight, for `squares_beyond`
+};
+
+namespace line_tables_detail {
+
+constexpr int abs_of(int v) { return v < 0 ? -v : v; }
+constexpr int min_of(int a, int b) { return a < b ? a : b; }
+
+// The eight steps, by direction index.
+constexpr int steps[8] = {1, -1, 8, -8, 9, -9, 7, -7};
+
+constexpr LineInfo line_info(int a, int b) {
+  const int df = b / 8 - a / 8;
+  const int dr = b % 8 - a % 8;
+  const uint8_t distance = static_cast<uint8_t>(abs_of(df) > abs_of(dr) ? abs_of(df) : abs_of(dr));
+  if (df == 0) return {LineKind::file, static_cast<int8_t>(dr > 0 ? 1 : -1), distance, uint8_t(dr > 0 ? 0 : 1)};
+  if (dr == 0) return {LineKind::rank, static_cast<int8_t>(df > 0 ? 8 : -8), distance, uint8_t(df > 0 ? 2 : 3)};
+  if (dr == df) return {LineKind::diagonal, static_cast<int8_t>(df > 0 ? 9 : -9), distance, uint8_t(df > 0 ? 4 : 5)};
+  if (dr == -df) return {LineKind::anti_diagonal, static_cast<int8_t>(df > 0 ? 7 : -7), distance, uint8_t(df > 0 ? 6 : 7)};
+  return {LineKind::none, 0, distance, 0};
+}
+
+// Squares from s to the edge, going by `step`.
+constexpr int squares_to_edge(int s, int step) {
+  const int file = s / 8;
+  const int rank = s % 8;
+  switch (step) {
+    case 1: return 7 - rank;
+    case -1: return rank;
+    case 8: return 7 - file;
+    case -8: return file;
+    case 9: return min_of(7 - file, 7 - rank);
+    case -9: return min_of(file, rank);
+    case 7: return min_of(7 - file, rank);
+    default: return min_of(file, 7 - rank);  // -7
+  }
+}
+
+struct Tables {
+  std::array<std::array<LineInfo, 64>, 64> lines{};
+  std::array<std::array<uint64_t, 64>, 64> between{};  // squares strictly between
+  std::array<std::array<uint64_t, 8>, 64> beyond{};    // squares past s by a step, to the edge
+};
+
+constexpr Tables make_tables() {
+  Tables t{};
+  for (int a = 0; a < 64; ++a) {
+    for (int b = 0; b < 64; ++b) {
+      const LineInfo line = line_info(a, b);
+      t.lines[a][b] = line;
+      if (line.kind == LineKind::none) continue;
+      for (int i = 1, square = a + line.step; i < line.distance; ++i, square += line.step) {
+        t.between[a][b] |= uint64_t{1} << square;
+      }
+    }
+    for (int i = 0; i < 8; ++i) {
+      for (int k = 1, square = a + steps[i]; k <= squares_to_edge(a, steps[i]);
+           ++k, square += steps[i]) {
+        t.beyond[a][i] |= uint64_t{1} << square;
+      }
+    }
+  }
+  return t;
+}
+
+inline constexpr Tables tables = make_tables();
+
+}  // namespace line_tables_detail
+
+inline const LineInfo& line_between(int a, int b) {
+  return line_tables_detail::tables.lines[a & 63][b & 63];
+}
+inline uint64_t squares_between(int a, int b) {
+  return line_tables_detail::tables.between[a & 63][b & 63];
+}
+// The squares after `s` going in a direction (LineInfo::direction), up to the edge.
+inline uint64_t squares_beyond(int s, int direction) {
+  return line_tables_detail::tables.beyond[s & 63][direction & 7];
+}
+
+// One bit per occupied square (board byte not 0).
+inline uint64_t occupancy_of(const Position& position) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const auto* board = reinterpret_cast<const __m128i*>(position.board);
+  const auto empty_bits = [&](int i) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(board + i), zero))));
+  };
+  return ~(empty_bits(0) | empty_bits(1) << 16 | empty_bits(2) << 32 | empty_bits(3) << 48);
+#else
+  uint64_t occupied = 0;
+  for (int square = 0; square < 64; ++square) {
+    if (position.board[square] != 0) occupied |= uint64_t{1} << square;
+  }
+  return occupied;
+#endif
+}
