@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 InputFile::InputFile(size_t buffer_size)
     : buffer_(new uint8_t[buffer_size]), buffer_size_(buffer_size) {}
@@ -55,6 +56,19 @@ bool InputFile::size(uint64_t& out) const {
   if (end < 0) return false;
   out = static_cast<uint64_t>(end);
   return true;
+}
+
+void InputFile::preload(uint64_t max_bytes) {
+  uint64_t file_size = 0;
+  if (!size(file_size) || file_size > max_bytes || file_size <= buffer_size_) return;
+  std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[file_size]);
+  if (!whole) return;
+  buffer_ = std::move(whole);
+  buffer_size_ = static_cast<size_t>(file_size);
+  uint64_t kept = position_;
+  position_ = 0;
+  fill();
+  position_ = kept;
 }
 
 // Reads the buffer anew at the current position.

@@ -30,6 +30,10 @@ class InputFile {
   uint64_t position() const { return position_; }
   // The file's size from its status.
   bool size(uint64_t& out) const;
+  // Reads the whole file into the buffer when it is at most `max_bytes`, so
+  // scattered reads afterwards cost no system call. Nothing changes when it
+  // is larger or cannot be read; reads then go on as before.
+  void preload(uint64_t max_bytes);
 
   // Reads up to `count` bytes at the position and advances past them; fewer
   // come back at the end of the file or on a read error.

@@ -111,6 +111,9 @@ void open_remaining_files(RunState& run) {
   open_source(source.bgb, source.bgb_path);
   take_score_file_size(source);
   open_source(source.lib, source.lib_path);
+  // Names are looked up all over the library; held in memory, a lookup costs
+  // no system call. The file is read as before when it is very large.
+  source.lib.preload(64u << 20);
 }
 
 void print_report(RunState& run) {
