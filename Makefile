@@ -66,3 +66,19 @@ format:
 
 clean:
 	rm -rf build
+
+# Benchmark and output fingerprint (bench/): see bench/run_bench.sh and
+# bench/expected_checksums.txt.
+BENCH_BUILD_DIR := build/bench-release
+BENCH_BUILD = cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DPAWNSHIFT_BENCH=ON \
+  >/dev/null && cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target pawnshift make_bench_db
+.PHONY: bench bench-smoke
+
+bench:
+	$(BENCH_BUILD)
+	bench/run_bench.sh $(BENCH_BUILD_DIR)
+
+bench-smoke:
+	$(BENCH_BUILD)
+	bench/smoke.sh $(if $(BENCH_SMOKE_UPDATE),--update) $(BENCH_BUILD_DIR)/bench/make_bench_db \
+	  $(BENCH_BUILD_DIR)/pawnshift build/bench-smoke

@@ -1,0 +1,239 @@
+// micro_bench: Google Benchmark timings of the per-move work and of the name
+// lookup, on the complete games of the real-games corpus: decode_move,
+// format_san, apply_move, a whole game's replay as the run does it (decode,
+// SAN, apply), and lookup_name on the benchmark database's library.
+// The corpus folder is PAWNSHIFT_CORPUS_DIR from the environment, else the
+// one the build was configured with.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bench_hash.h"
+#include "bench_library.h"
+#include "bench_names.h"
+#include "corpus_scores.h"
+#include "database/input_file.h"
+#include "database/name_library.h"
+#include "database/output_file.h"
+#include "replay/move_application.h"
+#include "replay/move_decoder.h"
+#include "replay/position.h"
+#include "replay/san_writer.h"
+
+namespace {
+
+// One half-move as the run meets it: the position and decoder state before
+// it, the cursor at its first byte, and the Move it decodes to.
+struct RecordedHalfMove {
+  Position before;
+  DecoderState decoder;
+  uint16_t cursor;
+  Move move;
+  uint32_t game;  // index into ReplayData::games
+};
+
+struct ReplayData {
+  std::vector<CorpusGame> games;
+  std::vector<RecordedHalfMove> half_moves;  // every game's, in order
+  std::vector<size_t> first_half_move;       // per game, index into half_moves
+};
+
+// The run's half-move loop without the PGN writer: decode, SAN, apply.
+size_t replay_score(const CorpusGame& game, Position& position, DecoderState& decoder) {
+  const ReplayRules rules{true, 10};
+  MoveReport report{};
+  SanText san{};
+  Move move{};
+  std::span<const uint8_t> score(game.score);
+  setup_start_position(position, decoder);
+  uint16_t cursor = 0;
+  const int32_t limit = 2 * static_cast<int32_t>(game.move_count);
+  int32_t index = 0;
+  for (; index < limit; ++index) {
+    if (!decode_move(score, cursor, position, decoder, move)) break;
+    benchmark::DoNotOptimize(format_san(position, move, san));
+    benchmark::DoNotOptimize(
+        apply_move(position, move, static_cast<int16_t>(index), rules, report));
+  }
+  return static_cast<size_t>(index);
+}
+
+// The same loop, keeping every half-move's inputs for the single-step benchmarks.
+void record_score(const CorpusGame& game, uint32_t game_index, ReplayData& data) {
+  const ReplayRules rules{true, 10};
+  MoveReport report{};
+  Position position{};
+  DecoderState decoder;
+  RecordedHalfMove half_move{};
+  std::span<const uint8_t> score(game.score);
+  setup_start_position(position, decoder);
+  uint16_t cursor = 0;
+  const int32_t limit = 2 * static_cast<int32_t>(game.move_count);
+  for (int32_t index = 0; index < limit; ++index) {
+    half_move.before = position;
+    half_move.decoder = decoder;
+    half_move.cursor = cursor;
+    half_move.game = game_index;
+    if (!decode_move(score, cursor, position, decoder, half_move.move)) break;
+    data.half_moves.push_back(half_move);
+    apply_move(position, half_move.move, static_cast<int16_t>(index), rules, report);
+  }
+}
+
+bool load_replay_data(ReplayData& data, std::string& error) {
+  const char* folder = std::getenv("PAWNSHIFT_CORPUS_DIR");
+  CorpusScores corpus;
+  if (!load_corpus_scores(folder != nullptr ? folder : PAWNSHIFT_CORPUS_DIR, corpus_complete_games,
+                          corpus, error)) {
+    return false;
+  }
+  data.games = std::move(corpus.complete_games);
+  for (uint32_t g = 0; g < data.games.size(); ++g) {
+    data.first_half_move.push_back(data.half_moves.size());
+    record_score(data.games[g], g, data);
+  }
+  data.first_half_move.push_back(data.half_moves.size());
+  return true;
+}
+
+void decode_move_bench(benchmark::State& state, const ReplayData& data) {
+  Move move{};
+  for (auto _ : state) {
+    for (const RecordedHalfMove& half_move : data.half_moves) {
+      uint16_t cursor = half_move.cursor;
+      DecoderState decoder = half_move.decoder;
+      decode_move(std::span<const uint8_t>(data.games[half_move.game].score), cursor,
+                  half_move.before, decoder, move);
+      benchmark::DoNotOptimize(move);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.half_moves.size()));
+}
+
+void format_san_bench(benchmark::State& state, const ReplayData& data) {
+  SanText san{};
+  for (auto _ : state) {
+    for (const RecordedHalfMove& half_move : data.half_moves) {
+      benchmark::DoNotOptimize(format_san(half_move.before, half_move.move, san));
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.half_moves.size()));
+}
+
+// Plays every game's recorded moves in order from the start position, so
+// each call sees the position it sees in a run.
+void apply_move_bench(benchmark::State& state, const ReplayData& data) {
+  const ReplayRules rules{true, 10};
+  MoveReport report{};
+  Position position{};
+  DecoderState decoder;
+  for (auto _ : state) {
+    for (size_t g = 0; g + 1 < data.first_half_move.size(); ++g) {
+      setup_start_position(position, decoder);
+      int16_t index = 0;
+      for (size_t h = data.first_half_move[g]; h < data.first_half_move[g + 1]; ++h) {
+        benchmark::DoNotOptimize(
+            apply_move(position, data.half_moves[h].move, index++, rules, report));
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.half_moves.size()));
+}
+
+void replay_game_bench(benchmark::State& state, const ReplayData& data) {
+  Position position{};
+  DecoderState decoder;
+  size_t half_moves = 0;
+  for (auto _ : state) {
+    for (const CorpusGame& game : data.games) {
+      half_moves += replay_score(game, position, decoder);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.games.size()));
+  state.counters["half_moves/s"] =
+      benchmark::Counter(static_cast<double>(half_moves), benchmark::Counter::kIsRate);
+}
+
+// The benchmark library, written to a temporary file and loaded as the run
+// loads it.
+struct LibraryFixture {
+  std::string path;
+  InputFile file{4096};
+  NameLibrary library;
+  OutputFile console{4096};
+
+  ~LibraryFixture() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+};
+
+bool open_library(LibraryFixture& fixture, std::string& error) {
+  char name[] = "/tmp/micro_bench_lib_XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) {
+    error = "cannot create a temporary library file";
+    return false;
+  }
+  ::close(fd);
+  fixture.path = name;
+  if (!write_bench_library(fixture.path, error)) return false;
+  if (!fixture.file.open(fixture.path)) {
+    error = "cannot open " + fixture.path;
+    return false;
+  }
+  fixture.console.attach(1);
+  load_name_library(fixture.file, fixture.path, fixture.library, fixture.console);
+  return true;
+}
+
+// Looks up numbers spread over a whole group, as game headers name them.
+void lookup_name_bench(benchmark::State& state, LibraryFixture& fixture, LibraryPart pointers_part,
+                       LibraryPart strings_part, uint32_t count) {
+  NameBuffer name;
+  uint64_t draw = 0;
+  for (auto _ : state) {
+    const uint16_t number = static_cast<uint16_t>(1 + mix64(draw++) % count);
+    lookup_name(fixture.file, fixture.path, fixture.library, number, pointers_part, strings_part,
+                name);
+    benchmark::DoNotOptimize(name);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::string error;
+  ReplayData data;
+  if (!load_replay_data(data, error)) {
+    std::fprintf(stderr, "micro_bench: %s\n", error.c_str());
+    return 1;
+  }
+  LibraryFixture library;
+  if (!open_library(library, error)) {
+    std::fprintf(stderr, "micro_bench: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%zu complete games, %zu half-moves\n", data.games.size(), data.half_moves.size());
+
+  benchmark::RegisterBenchmark("decode_move", decode_move_bench, std::cref(data));
+  benchmark::RegisterBenchmark("format_san", format_san_bench, std::cref(data));
+  benchmark::RegisterBenchmark("apply_move", apply_move_bench, std::cref(data));
+  benchmark::RegisterBenchmark("replay_game", replay_game_bench, std::cref(data));
+  benchmark::RegisterBenchmark("lookup_name/players", lookup_name_bench, std::ref(library),
+                               pointers_to_names, names, bench_player_count);
+  benchmark::RegisterBenchmark("lookup_name/events", lookup_name_bench, std::ref(library),
+                               pointers_to_events, events, bench_event_count);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

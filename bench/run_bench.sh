@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The benchmark behind `make bench`: converts a generated million-game
+# database several times and prints games/s, MB/s of PGN, peak RSS (also for
+# 10,000 and 100,000 games, to show memory stays flat), instructions per
+# game under callgrind, and checksums of the .pgn and standard output so an
+# optimisation can be checked for unchanged output.
+#
+# usage: run_bench.sh BUILD_DIR   (holding pawnshift and bench/make_bench_db)
+# Environment: BENCH_GAMES (1000000), BENCH_RUNS (5), BENCH_DATA_DIR
+# (build/bench), BENCH_CALLGRIND (1; 0 skips the callgrind run).
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+build_dir=$(cd "$1" && pwd)
+program=$build_dir/pawnshift
+generator=$build_dir/bench/make_bench_db
+games=${BENCH_GAMES:-1000000}
+runs=${BENCH_RUNS:-5}
+data_dir=${BENCH_DATA_DIR:-build/bench}
+use_callgrind=${BENCH_CALLGRIND:-1}
+slice_games=100000
+small_games=10000
+members=(bfi bgh bba bgb bma bgm lib bdy dsc ndx bic bid bim bis)
+
+for tool in "$program" "$generator" /usr/bin/time sha256sum; do
+  [ -x "$tool" ] || command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+mkdir -p "$data_dir"
+cd "$data_dir"
+
+game_count_of() { od -An -t u4 -j 49 -N 4 "$1.bfi" | tr -d ' '; }
+
+# Writes NAME.* with COUNT games unless a complete copy from the current
+# generator is already there.
+ensure_database() {
+  local name=$1 count=$2 member
+  local fresh=1
+  for member in "${members[@]}"; do
+    if [ ! -f "$name.$member" ] || [ "$generator" -nt "$name.$member" ]; then fresh=0; fi
+  done
+  if [ "$fresh" -eq 1 ] && [ "$(game_count_of "$name")" = "$count" ]; then return; fi
+  local start end
+  start=$(date +%s.%N)
+  "$generator" -n "$count" -o "$name" >/dev/null
+  end=$(date +%s.%N)
+  awk -v n="$name" -v c="$count" -v a="$start" -v b="$end" \
+    'BEGIN { printf "generated %s.*: %d games in %.2f s\n", n, c, b - a }'
+}
+
+# Converts NAME once into NAME.pgn and NAME.stdout; prints "seconds peak_kib".
+convert_timed() {
+  local name=$1
+  /usr/bin/time -f '%e %M' -o "$name.time" "$program" "$name.bfi" >"$name.stdout"
+  cat "$name.time"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+group() { echo "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
+
+ensure_database big "$games"
+ensure_database slice100k "$slice_games"
+ensure_database slice10k "$small_games"
+
+echo "converting big.bfi ($games games) $runs times ..."
+times=() peaks=()
+for ((run = 1; run <= runs; ++run)); do
+  read -r seconds peak < <(convert_timed big)
+  times+=("$seconds")
+  peaks+=("$peak")
+  echo "  run $run: $seconds s, peak RSS $peak KiB"
+done
+grep -aq ' 0 of them with error' big.stdout || echo "WARNING: games with error, see $data_dir/big.stdout"
+median_seconds=$(printf '%s\n' "${times[@]}" | median)
+peak_big=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+pgn_bytes=$(stat -c %s big.pgn)
+read -r _ peak_slice < <(convert_timed slice100k)
+read -r _ peak_small < <(convert_timed slice10k)
+
+instructions=""
+if [ "$use_callgrind" = 1 ] && command -v valgrind >/dev/null; then
+  echo "callgrind over slice100k.bfi ($slice_games games) ..."
+  valgrind --tool=callgrind --callgrind-out-file=slice100k.callgrind \
+    "$program" slice100k.bfi >slice100k.callgrind.stdout 2>slice100k.callgrind.log
+  instructions=$(awk '$1 == "totals:" || $1 == "summary:" { print $2; exit }' slice100k.callgrind)
+fi
+
+pgn_sum=$(sha256sum <big.pgn | cut -d' ' -f1)
+stdout_sum=$(sha256sum <big.stdout | cut -d' ' -f1)
+previous=""
+[ -f checksums.last ] && previous=$(cat checksums.last)
+echo "$games $pgn_sum $stdout_sum" >checksums.last
+
+{
+  echo
+  echo "== pawnshift benchmark: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+  echo "database      $data_dir/big.bfi: $(group "$games") games, $(awk -v b="$(stat -c %s big.bgb)" 'BEGIN { printf "%.1f", b / 1e6 }') MB of scores"
+  echo "runs          ${times[*]} s (median $median_seconds s)"
+  awk -v g="$games" -v s="$median_seconds" -v b="$pgn_bytes" 'BEGIN {
+    printf "speed         %.0f games/s, %.1f MB/s of PGN (%.1f MB written)\n", g / s, b / s / 1e6, b / 1e6 }'
+  awk -v a="$peak_small" -v b="$peak_slice" -v c="$peak_big" -v n="$(group "$games")" 'BEGIN {
+    printf "peak RSS      10,000 games: %.1f MiB   100,000 games: %.1f MiB   %s games: %.1f MiB\n", a / 1024, b / 1024, n, c / 1024 }'
+  if [ -n "$instructions" ]; then
+    awk -v i="$instructions" -v g="$slice_games" 'BEGIN {
+      printf "instructions  %.0f per game (callgrind, %d games, %.3g in all)\n", i / g, g, i }'
+  fi
+  echo "pgn sha256    $pgn_sum"
+  echo "stdout sha256 $stdout_sum"
+  if [ -n "$previous" ]; then
+    if [ "$previous" = "$games $pgn_sum $stdout_sum" ]; then
+      echo "              output unchanged since the last bench run"
+    elif [ "${previous%% *}" = "$games" ]; then
+      echo "              OUTPUT CHANGED since the last bench run"
+    fi
+  fi
+  if [ -n "$instructions" ] && command -v callgrind_annotate >/dev/null; then
+    echo "top functions by own instructions (callgrind_annotate $data_dir/slice100k.callgrind):"
+    callgrind_annotate slice100k.callgrind 2>/dev/null |
+      grep -E '^ *[0-9,]+ +\( *[0-9.]+%\) ' | grep -v 'PROGRAM TOTALS' | head -15 |
+      sed -e 's/ \[[^]]*\]$//' -e 's/???://' -e 's/^/  /'
+  fi
+} | tee report.txt
