@@ -160,8 +160,8 @@ void replay_game_bench(benchmark::State& state, const ReplayData& data) {
       benchmark::Counter(static_cast<double>(half_moves), benchmark::Counter::kIsRate);
 }
 
-// The benchmark library, written to a temporary file and loaded as the run
-// loads it.
+// The benchmark library, written to a temporary file and opened and loaded
+// as the run does it.
 struct LibraryFixture {
   std::string path;
   InputFile file{4096};
@@ -187,6 +187,8 @@ bool open_library(LibraryFixture& fixture, std::string& error) {
     error = "cannot open " + fixture.path;
     return false;
   }
+  // As the run does: the whole library in memory, so lookups make no system call.
+  fixture.file.preload(64u << 20);
   fixture.console.attach(1);
   load_name_library(fixture.file, fixture.path, fixture.library, fixture.console);
   return true;
