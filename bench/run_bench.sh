@@ -50,11 +50,17 @@ ensure_database() {
     'BEGIN { printf "generated %s.*: %d games in %.2f s\n", n, c, b - a }'
 }
 
-# Converts NAME once into NAME.pgn and NAME.stdout; prints "seconds peak_kib".
+# Converts NAME once into NAME.pgn and NAME.stdout; sets `seconds` (wall
+# clock) and `peak` (KiB). A failed run ends the benchmark.
 convert_timed() {
-  local name=$1
-  /usr/bin/time -f '%e %M' -o "$name.time" "$program" "$name.bfi" >"$name.stdout"
-  cat "$name.time"
+  local name=$1 status=0
+  /usr/bin/time -f '%e %M' -o "$name.time" "$program" "$name.bfi" >"$name.stdout" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "pawnshift $name.bfi failed with status $status:" >&2
+    tail -c 300 "$name.stdout" >&2
+    exit 1
+  fi
+  read -r seconds peak <"$name.time"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -67,7 +73,7 @@ ensure_database slice10k "$small_games"
 echo "converting big.bfi ($games games) $runs times ..."
 times=() peaks=()
 for ((run = 1; run <= runs; ++run)); do
-  read -r seconds peak < <(convert_timed big)
+  convert_timed big
   times+=("$seconds")
   peaks+=("$peak")
   echo "  run $run: $seconds s, peak RSS $peak KiB"
@@ -76,8 +82,10 @@ grep -aq ' 0 of them with error' big.stdout || echo "WARNING: games with error, 
 median_seconds=$(printf '%s\n' "${times[@]}" | median)
 peak_big=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
 pgn_bytes=$(stat -c %s big.pgn)
-read -r _ peak_slice < <(convert_timed slice100k)
-read -r _ peak_small < <(convert_timed slice10k)
+convert_timed slice100k
+peak_slice=$peak
+convert_timed slice10k
+peak_small=$peak
 
 instructions=""
 if [ "$use_callgrind" = 1 ] && command -v valgrind >/dev/null; then
