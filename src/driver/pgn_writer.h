@@ -43,6 +43,9 @@ std::string tag_value_of(const NameBuffer& name);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
 inline void start_movetext(PgnWriter& pgn) { pgn.file.put('\n'); }
+// The line break before every eighth half-move and the move number before
+// White's; written before the move is decoded, so they also stand when the
+// score ends there.
 inline void write_move_prefix(PgnWriter& pgn, int32_t half_move_index) {
   if (half_move_index % 8 == 0) pgn.file.put('\n');
   if (half_move_index % 2 == 0) {
@@ -50,6 +53,7 @@ inline void write_move_prefix(PgnWriter& pgn, int32_t half_move_index) {
     pgn.file.put('.');
   }
 }
+
 // The SAN of the move, formatted straight into the output buffer, and its blank.
 inline void write_san_move(PgnWriter& pgn, const Position& position, uint64_t occupied,
                            const Move& move) {
