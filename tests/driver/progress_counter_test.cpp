@@ -1,0 +1,40 @@
+#include "driver/progress_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/captured_output.h"
+
+TEST(ProgressCounter, EveryGameIntoAFile) {
+  CapturedOutput captured;
+  OutputFile console(1024);
+  console.attach(captured.descriptor());
+  ProgressCounter counter = make_progress_counter(console);
+  ASSERT_FALSE(counter.terminal);
+  for (uint32_t game = 1; game <= 3; ++game) show_progress(counter, game);
+  settle_progress(counter);
+  console.flush();
+  EXPECT_EQ(captured.text(), "\rGame# 1\rGame# 2\rGame# 3");
+}
+
+TEST(ProgressCounter, OnATerminalSeldomButAlwaysBeforeOtherText) {
+  CapturedOutput captured;
+  OutputFile console(1 << 16);
+  console.attach(captured.descriptor());
+  ProgressCounter counter = make_progress_counter(console);
+  counter.terminal = true;  // as if standard output were a terminal
+  for (uint32_t game = 1; game <= 5000; ++game) show_progress(counter, game);
+  settle_progress(counter);  // e.g. before a diagnostic or the summary
+  console.flush();
+  const std::string text = captured.text();
+  EXPECT_EQ(text.substr(0, 8), "\rGame# 1");
+  EXPECT_LT(std::count(text.begin(), text.end(), '\r'), 100);  // not one per game
+  const std::string last = "\rGame# 5000";
+  ASSERT_GE(text.size(), last.size());
+  EXPECT_EQ(text.substr(text.size() - last.size()), last);
+  // Settling again writes nothing more.
+  settle_progress(counter);
+  console.flush();
+  EXPECT_EQ(captured.text(), text);
+}
