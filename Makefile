@@ -5,8 +5,8 @@ TEST_DIR := build/test
 SAMPLE := examples/sample
 
 FUZZ_DIR := build/fuzz
-FUZZ_SECONDS ?= 20
-FUZZ_TARGETS := fuzz_replay fuzz_name_library fuzz_conversion
+FUZZ_SECONDS ?= 15
+FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_conversion
 
 .PHONY: all build run test install clean format fuzz fuzz-seeds sample
 

@@ -74,6 +74,12 @@ int main(int argc, char** argv) {
   write_seed(out / "fuzz_replay", "opening", replay_seed);
   write_seed(out / "fuzz_replay", "prefixes", Bytes{10, 0, 3, 254, 253, 111, 253, 254, 111, 251, 130, 255});
   write_seed(out / "fuzz_replay", "word_mode", Bytes{10, 0, 10, 250, 42, 88, 0, 0, 108, 250, 255, 255});
+  // The reference comparison reads the same bytes, its third one as flags.
+  for (const char* name : {"opening", "prefixes", "word_mode"}) {
+    fs::create_directories(out / "fuzz_replay_reference");
+    fs::copy_file(out / "fuzz_replay" / name, out / "fuzz_replay_reference" / name,
+                  fs::copy_options::overwrite_existing);
+  }
 
   // Name library: four numbers (2 bytes each), then the .lib.
   for (int variant = 0; variant < 2; ++variant) {
