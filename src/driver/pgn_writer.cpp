@@ -21,21 +21,26 @@ void put_year(OutputFile& out, int16_t year) {
   out.put(std::string_view(text, static_cast<size_t>(length)));
 }
 
-const std::string& cached_tag_value(NameSource& names, int group, uint16_t number,
-                                    LibraryPart pointers, LibraryPart strings) {
-  std::vector<int32_t>& slots = names.cache.slot[group];
-  if (slots.empty()) slots.assign(65536, -1);
-  int32_t& index = slots[number];
-  if (index < 0) {
+std::string_view cached_tag_value(NameSource& names, int group, uint16_t number,
+                                  LibraryPart pointers, LibraryPart strings) {
+  std::vector<uint32_t>& offsets = names.cache.offset[group];
+  if (offsets.empty()) offsets.assign(65536, TagValueCache::unknown);
+  std::string& pool = names.cache.pool;
+  uint32_t& offset = offsets[number];
+  if (offset == TagValueCache::unknown) {
     NameBuffer name;
     lookup_name(names.lib, names.lib_path, names.library, number, pointers, strings, name);
-    index = static_cast<int32_t>(names.cache.values.size());
-    names.cache.values.push_back(tag_value_of(name));
+    const std::string value = tag_value_of(name);  // at most 510 bytes
+    offset = static_cast<uint32_t>(pool.size());
+    pool += static_cast<char>(value.size() & 0xFF);
+    pool += static_cast<char>(value.size() >> 8);
+    pool += value;
   }
-  return names.cache.values[static_cast<size_t>(index)];
+  const auto* length = reinterpret_cast<const uint8_t*>(pool.data() + offset);
+  return std::string_view(pool.data() + offset + 2, length[0] | (length[1] << 8));
 }
 
-void put_name_tag(OutputFile& out, std::string_view tag, const std::string& value) {
+void put_name_tag(OutputFile& out, std::string_view tag, std::string_view value) {
   out.put(tag);
   out.put(value);
   out.put("\"]");

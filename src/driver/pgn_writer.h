@@ -13,11 +13,13 @@
 #include "replay/san_writer.h"
 
 // Tag values of names, each looked up in the library once and kept ready to
-// write (escaped and padded) for every later game that names it.
+// write (escaped and padded) for every later game that names it. The values
+// lie back to back in one pool, each behind its 2-byte length.
 struct TagValueCache {
   static constexpr int group_count = 3;  // players, sites, events
-  std::vector<int32_t> slot[group_count];  // number -> index in `values`, -1 unknown
-  std::vector<std::string> values;
+  static constexpr uint32_t unknown = UINT32_MAX;
+  std::vector<uint32_t> offset[group_count];  // number -> offset in `pool`
+  std::string pool;
 };
 
 // What a tag section reads the names from.

@@ -62,6 +62,7 @@ constexpr int squares_to_edge(int s, int step) {
 }
 
 struct Tables {
+  std::array<uint64_t, 64> aligned{};  // the squares sharing a line with each square
   std::array<std::array<LineInfo, 64>, 64> lines{};
   std::array<std::array<uint64_t, 64>, 64> between{};  // squares strictly between
   std::array<std::array<uint64_t, 8>, 64> beyond{};    // squares past s by a step, to the edge
@@ -74,6 +75,7 @@ constexpr Tables make_tables() {
       const LineInfo line = line_info(a, b);
       t.lines[a][b] = line;
       if (line.kind == LineKind::none) continue;
+      t.aligned[a] |= uint64_t{1} << b;
       for (int i = 1, square = a + line.step; i < line.distance; ++i, square += line.step) {
         t.between[a][b] |= uint64_t{1} << square;
       }
@@ -91,6 +93,12 @@ constexpr Tables make_tables() {
 inline constexpr Tables tables = make_tables();
 
 }  // namespace line_tables_detail
+
+// Whether a and b share a file, rank or diagonal (a square shares one with
+// itself): one small table that stays in the cache, consulted first.
+inline bool share_line(int a, int b) {
+  return (line_tables_detail::tables.aligned[a & 63] >> (b & 63)) & 1;
+}
 
 inline const LineInfo& line_between(int a, int b) {
   return line_tables_detail::tables.lines[a & 63][b & 63];

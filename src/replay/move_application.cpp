@@ -131,15 +131,8 @@ uint16_t find_move_pieces(const Position& position, const Move& move) {
   const PieceEntry* opponent_list = pieces_of(position, other_side(position.side_to_move));
   // A whole code of 1 is an uncaptured pawn: how a promotion, whose Move carries
   // the new type, finds its pawn. The type test ignores the captured mark.
-  int mover = no_mover;
-  for (int slot = 0; slot < 16; ++slot) {
-    const PieceEntry entry = mover_list[slot];
-    if (entry.square == move.from &&
-        ((entry.code & type_bits) == move.piece || entry.code == type_pawn)) {
-      mover = slot;
-      break;
-    }
-  }
+  const int mover =
+      first_slot(slots_on_square(mover_list, move.from, move.piece, type_pawn), no_mover);
   const int captured = first_slot(uncaptured_on_square(opponent_list, move.to), 0);
   return static_cast<uint16_t>(mover | (captured << 8));
 }

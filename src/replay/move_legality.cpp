@@ -19,14 +19,15 @@ bool slides_along(uint8_t piece, LineKind line) {
 }  // namespace
 
 bool is_path_blocked(uint64_t occupied, Square a, Square b) {
-  return line_between(a, b).kind == LineKind::none || (squares_between(a, b) & occupied) != 0;
+  return !share_line(a, b) || (squares_between(a, b) & occupied) != 0;
 }
 
 bool is_king_shield(const Position& position, uint64_t occupied, Square s, uint8_t side) {
   const int king = king_square(position, side);
-  if (s == king) return false;
+  if (s == king || !share_line(king, s) || (squares_between(king, s) & occupied) != 0) {
+    return false;
+  }
   const LineInfo& line = line_between(king, s);
-  if (line.kind == LineKind::none || (squares_between(king, s) & occupied) != 0) return false;
   // The direction from the king towards s leads on from s away from the king;
   // the first piece met there decides.
   const uint64_t beyond = squares_beyond(s, line.direction) & occupied;

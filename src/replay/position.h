@@ -78,8 +78,9 @@ inline void put_piece(Position& position, int square, uint8_t piece) {
 }
 
 // Any side value other than White's counts as Black, as the piece lists are chosen.
+// The side changes every half-move, so this chooses without a branch.
 inline uint8_t other_side(uint8_t side) {
-  return side == colour_white ? colour_black : colour_white;
+  return static_cast<uint8_t>((side == colour_white) * colour_black);
 }
 inline int side_direction(uint8_t side) { return side == colour_white ? 1 : -1; }
 
