@@ -191,3 +191,20 @@ TEST(Conversion, ExtensionIsReplacedAndPathsKeepTheirDirectory) {
             banner("sub/Games") + games_line(1, 1, 1, "sub/Games") + counters(1, 1) + summary(1, 0));
   EXPECT_TRUE(std::filesystem::exists(db.folder / "sub" / "Games.pgn"));
 }
+
+TEST(Conversion, PosixlyCorrectStopsOptionsAtTheName) {
+  E2eDatabase db;
+  db.database.games = {game_of({44, 255}, 1)};  // 1.Ra3, an illegal move
+  db.write();
+  RunOptions options;
+  options.working_directory = db.folder.path();
+  options.program_name = "pawnshift";
+  options.posixly_correct = true;
+  // The -i after the name is an ordinary argument now, so the error ends the run.
+  RunResult run = run_program({"db", "-i"}, options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.standard_output,
+            banner() + games_line(1, 1, 1) + counters(1, 1) + "Invalid move - 1.Ra3\n");
+  RunResult before = run_program({"-i", "db"}, options);
+  EXPECT_EQ(before.exit_status, 0);
+}
