@@ -53,7 +53,7 @@ void hand_over_on_arrival(PieceEntry* pieces, int mover, Square to) {
   // Slots 1 .. mover - 1 whose type is the mover's whole code, on the arrival
   // square. A mover carrying the captured mark matches no type.
   const uint32_t lower_slots = ((1u << mover) - 1) & ~1u;
-  const uint32_t bits = slots_on_square(pieces, to, pieces[mover].code, 0x100) & lower_slots;
+  const uint32_t bits = slots_of_code_on_square(pieces, to, pieces[mover].code) & lower_slots;
   if (bits == 0) return;
   toggle_captured(pieces[mover]);
   toggle_captured(pieces[first_slot(bits, 0)]);
@@ -132,7 +132,7 @@ uint16_t find_move_pieces(const Position& position, const Move& move) {
   // A whole code of 1 is an uncaptured pawn: how a promotion, whose Move carries
   // the new type, finds its pawn. The type test ignores the captured mark.
   const int mover =
-      first_slot(slots_on_square(mover_list, move.from, move.piece, type_pawn), no_mover);
+      first_slot(mover_slots(mover_list, move.from, move.piece), no_mover);
   const int captured = first_slot(uncaptured_on_square(opponent_list, move.to), 0);
   return static_cast<uint16_t>(mover | (captured << 8));
 }
