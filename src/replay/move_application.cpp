@@ -179,7 +179,7 @@ int32_t apply_move(Position& position, uint64_t occupied, const Move& move,
   pieces_of(position, colour)[mover].square = move.to;
   if (captured != 0) toggle_captured(pieces_of(position, other_side(colour))[captured]);
   if (mover > 2) hand_over_on_arrival(mover_list, mover, move.to);
-  move_castling_rook(position, move, colour);
+  if ((move.piece & type_bits) == type_king) move_castling_rook(position, move, colour);
 
   if ((moving & type_bits) != type_pawn) {
     position.double_step_pawn[colour == colour_white ? 1 : 0] = 0;

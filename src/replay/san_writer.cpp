@@ -132,9 +132,10 @@ std::string_view format_san(const Position& position, const Move& move, SanText&
 
 char* write_san(const Position& position, uint64_t occupied, const Move& move, char* out) {
   char* at = out;
-  if (is_castle_short(move)) {
+  const bool king_move = (move.piece & type_bits) == type_king;
+  if (king_move && is_castle_short(move)) {
     *at++ = 'O', *at++ = '-', *at++ = 'O';
-  } else if (is_castle_long(move)) {
+  } else if (king_move && is_castle_long(move)) {
     *at++ = 'O', *at++ = '-', *at++ = 'O', *at++ = '-', *at++ = 'O';
   } else if ((piece_on(position, move.from) & type_bits) == type_pawn) {
     at = write_pawn_move(move, at);
