@@ -131,30 +131,22 @@ inline bool classify_code(uint8_t code, uint8_t promotion_piece, const Position&
   const CodeInfo& info = code_table[code];
   const bool white = position.side_to_move == colour_white;
   const PieceEntry* pieces = white ? position.white_pieces : position.black_pieces;
-  switch (info.action) {
-    case CodeAction::fixed_slot: {
-      const Square from = pieces[info.slot].square;
-      move = {info.piece, from, square_step(from, info.white_step)};
-      break;
-    }
-    case CodeAction::pawn: {
-      const Square from = pieces[info.slot].square;
-      const Square to = square_step(from, white ? info.white_step : info.black_step);
-      uint8_t piece = promotion_piece;
-      if (piece == type_pawn && (rank_of(to) == 0 || rank_of(to) == 7)) piece = type_queen;
-      move = {piece, from, to};
-      break;
-    }
-    case CodeAction::promoted_piece: {
-      const Square from = promoted_piece_square(pieces, info.piece);
-      move = {info.piece, from, square_step(from, info.white_step)};
-      break;
-    }
-    case CodeAction::end:
-      return false;
-    case CodeAction::no_meaning:  // 0, 223..249, and 250..254 left over as the code
-      move = {0, 0, 0};
-      break;
+  if (info.action == CodeAction::fixed_slot || info.action == CodeAction::pawn) {
+    // The common case, one path for both: the slot's square plus the step.
+    const Square from = pieces[info.slot].square;
+    const Square to = square_step(from, white ? info.white_step : info.black_step);
+    // A pawn takes the prefix's piece, or a queen on the last rank without one.
+    const bool last_rank = rank_of(to) == 0 || rank_of(to) == 7;
+    const uint8_t pawn_piece =
+        promotion_piece == type_pawn && last_rank ? type_queen : promotion_piece;
+    move = {info.action == CodeAction::pawn ? pawn_piece : info.piece, from, to};
+  } else if (info.action == CodeAction::promoted_piece) {
+    const Square from = promoted_piece_square(pieces, info.piece);
+    move = {info.piece, from, square_step(from, info.white_step)};
+  } else if (info.action == CodeAction::end) {
+    return false;
+  } else {  // no meaning: 0, 223..249, and 250..254 left over as the code
+    move = {0, 0, 0};
   }
   // Passed over unread, so they may lie past the end; the next call then ends.
   cursor = static_cast<uint16_t>(cursor + info.skipped);
