@@ -1,10 +1,11 @@
 #include "driver/conversion_run.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <memory>
 #include <span>
 #include <string>
-#include <unistd.h>
 
 #include "database/game_records.h"
 #include "database/name_library.h"
@@ -71,7 +72,8 @@ void derive_paths(RunState& run) {
   source.lib_path = run.source_base_name + ".lib";
   run.pgn.path = run.source_base_name + ".pgn";
   if (run.command.settings.save_errors) {
-    run.error_base_name = base_name_of(force_bfi_extension(run.command.settings.error_base_argument));
+    run.error_base_name =
+        base_name_of(force_bfi_extension(run.command.settings.error_base_argument));
   }
 }
 
@@ -139,8 +141,8 @@ int32_t replay_game(RunState& run) {
     // The SAN and the move's test both judge the position before the move.
     const uint64_t occupied = occupancy_of(run.position);
     write_san_move(run.pgn, run.position, occupied, run.move);
-    error_count += apply_move(run.position, occupied, run.move, static_cast<int16_t>(index),
-                              rules, run.report);
+    error_count += apply_move(run.position, occupied, run.move, static_cast<int16_t>(index), rules,
+                              run.report);
     if (run.report.length > 0) print_report(run);
     if (run.report.stop_run) throw ProcessExit{1, {}, {}};
     if (error_count >= settings.max_errors) break;

@@ -111,10 +111,12 @@ void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& nam
     out.put_signed(header.round);
     out.put("\"]");
   }
-  put_name_tag(out, "\n[White \"",
-               cached_tag_value(names, 0, header.white_name, pointers_to_names, LibraryPart::names));
-  put_name_tag(out, "\n[Black \"",
-               cached_tag_value(names, 0, header.black_name, pointers_to_names, LibraryPart::names));
+  put_name_tag(
+      out, "\n[White \"",
+      cached_tag_value(names, 0, header.white_name, pointers_to_names, LibraryPart::names));
+  put_name_tag(
+      out, "\n[Black \"",
+      cached_tag_value(names, 0, header.black_name, pointers_to_names, LibraryPart::names));
   out.put("\n[Result \"");
   out.put(result_text(header.result));
   out.put("\"]");

@@ -38,10 +38,18 @@ constexpr LineInfo line_info(int a, int b) {
   const int df = b / 8 - a / 8;
   const int dr = b % 8 - a % 8;
   const uint8_t distance = static_cast<uint8_t>(abs_of(df) > abs_of(dr) ? abs_of(df) : abs_of(dr));
-  if (df == 0) return {LineKind::file, static_cast<int8_t>(dr > 0 ? 1 : -1), distance, uint8_t(dr > 0 ? 0 : 1)};
-  if (dr == 0) return {LineKind::rank, static_cast<int8_t>(df > 0 ? 8 : -8), distance, uint8_t(df > 0 ? 2 : 3)};
-  if (dr == df) return {LineKind::diagonal, static_cast<int8_t>(df > 0 ? 9 : -9), distance, uint8_t(df > 0 ? 4 : 5)};
-  if (dr == -df) return {LineKind::anti_diagonal, static_cast<int8_t>(df > 0 ? 7 : -7), distance, uint8_t(df > 0 ? 6 : 7)};
+  if (df == 0)
+    return {LineKind::file, static_cast<int8_t>(dr > 0 ? 1 : -1), distance,
+            uint8_t(dr > 0 ? 0 : 1)};
+  if (dr == 0)
+    return {LineKind::rank, static_cast<int8_t>(df > 0 ? 8 : -8), distance,
+            uint8_t(df > 0 ? 2 : 3)};
+  if (dr == df)
+    return {LineKind::diagonal, static_cast<int8_t>(df > 0 ? 9 : -9), distance,
+            uint8_t(df > 0 ? 4 : 5)};
+  if (dr == -df)
+    return {LineKind::anti_diagonal, static_cast<int8_t>(df > 0 ? 7 : -7), distance,
+            uint8_t(df > 0 ? 6 : 7)};
   return {LineKind::none, 0, distance, 0};
 }
 
@@ -50,14 +58,22 @@ constexpr int squares_to_edge(int s, int step) {
   const int file = s / 8;
   const int rank = s % 8;
   switch (step) {
-    case 1: return 7 - rank;
-    case -1: return rank;
-    case 8: return 7 - file;
-    case -8: return file;
-    case 9: return min_of(7 - file, 7 - rank);
-    case -9: return min_of(file, rank);
-    case 7: return min_of(7 - file, rank);
-    default: return min_of(file, 7 - rank);  // -7
+    case 1:
+      return 7 - rank;
+    case -1:
+      return rank;
+    case 8:
+      return 7 - file;
+    case -8:
+      return file;
+    case 9:
+      return min_of(7 - file, 7 - rank);
+    case -9:
+      return min_of(file, rank);
+    case 7:
+      return min_of(7 - file, rank);
+    default:
+      return min_of(file, 7 - rank);  // -7
   }
 }
 
@@ -117,8 +133,8 @@ inline uint64_t occupancy_of(const Position& position) {
   const __m128i zero = _mm_setzero_si128();
   const auto* board = reinterpret_cast<const __m128i*>(position.board);
   const auto empty_bits = [&](int i) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(board + i), zero))));
+    return static_cast<uint64_t>(
+        static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(board + i), zero))));
   };
   return ~(empty_bits(0) | empty_bits(1) << 16 | empty_bits(2) << 32 | empty_bits(3) << 48);
 #else
