@@ -77,8 +77,40 @@ constexpr int squares_to_edge(int s, int step) {
   }
 }
 
+// Whether a piece of `type` (bits 0-2 of a board byte) moves from a to b on
+// an empty board: a pawn one step on a file or diagonal, or two on a file,
+// either way; a king one step, or two along its rank; a knight's leap; the
+// sliders along their lines, where a bishop, rook or queen staying put
+// counts as a move of no length. Types 0 and 7 move nowhere.
+constexpr bool reaches(int type, int a, int b) {
+  const LineInfo line = line_info(a, b);
+  const bool diagonal = line.kind == LineKind::diagonal || line.kind == LineKind::anti_diagonal;
+  const bool straight = line.kind == LineKind::file || line.kind == LineKind::rank;
+  switch (type) {
+    case type_pawn:
+      return line.distance == 1 ? line.kind != LineKind::none && line.kind != LineKind::rank
+                                : line.distance == 2 && line.kind == LineKind::file;
+    case type_knight: {
+      const int df = abs_of(b / 8 - a / 8);
+      const int dr = abs_of(b % 8 - a % 8);
+      return df + dr == 3 && df != 0 && dr != 0;
+    }
+    case type_bishop:
+      return diagonal || line.distance == 0;
+    case type_rook:
+      return straight;
+    case type_queen:
+      return line.kind != LineKind::none;
+    case type_king:
+      return line.distance <= 1 || (line.distance == 2 && line.kind == LineKind::rank);
+    default:
+      return false;
+  }
+}
+
 struct Tables {
   std::array<uint64_t, 64> aligned{};  // the squares sharing a line with each square
+  std::array<std::array<uint64_t, 64>, 8> reach{};  // by type and square: see `reaches`
   std::array<std::array<LineInfo, 64>, 64> lines{};
   std::array<std::array<uint64_t, 64>, 64> between{};  // squares strictly between
   std::array<std::array<uint64_t, 8>, 64> beyond{};    // squares past s by a step, to the edge
@@ -90,6 +122,9 @@ constexpr Tables make_tables() {
     for (int b = 0; b < 64; ++b) {
       const LineInfo line = line_info(a, b);
       t.lines[a][b] = line;
+      for (int type = 0; type < 8; ++type) {
+        if (reaches(type, a, b)) t.reach[type][a] |= uint64_t{1} << b;
+      }
       if (line.kind == LineKind::none) continue;
       t.aligned[a] |= uint64_t{1} << b;
       for (int i = 1, square = a + line.step; i < line.distance; ++i, square += line.step) {
@@ -115,6 +150,13 @@ inline constexpr Tables tables = make_tables();
 inline bool share_line(int a, int b) {
   return (line_tables_detail::tables.aligned[a & 63] >> (b & 63)) & 1;
 }
+
+// The squares a piece of `type` (bits 0-2 used) reaches from `square` on an
+// empty board, by the rules of `line_tables_detail::reaches`.
+inline uint64_t reach_of(int type, int square) {
+  return line_tables_detail::tables.reach[type & 7][square & 63];
+}
+inline bool is_bit_set(uint64_t squares, int square) { return (squares >> (square & 63)) & 1; }
 
 inline const LineInfo& line_between(int a, int b) {
   return line_tables_detail::tables.lines[a & 63][b & 63];

@@ -41,32 +41,9 @@ bool is_king_shield(const Position& position, uint64_t occupied, Square s, uint8
 
 bool is_geometry_legal(const Position& position, uint64_t occupied, const Move& move) {
   const uint8_t type = piece_on(position, move.from) & type_bits;
-  if (type == type_knight) {
-    const int df = file_of(move.from) - file_of(move.to);
-    const int dr = rank_of(move.from) - rank_of(move.to);
-    const int sum = (df < 0 ? -df : df) + (dr < 0 ? -dr : dr);
-    return sum == 3 && df != 0 && dr != 0;
-  }
-  // Every other piece needs a line and a free path along it.
-  if (is_path_blocked(occupied, move.from, move.to)) return false;
-  const LineInfo& line = line_between(move.from, move.to);
-  switch (type) {
-    case type_pawn:
-      // A line of distance 1 or 2: a diagonal step, or one or two squares on a file.
-      return line.distance == 1 ? line.kind != LineKind::rank
-                                : line.distance == 2 && line.kind == LineKind::file;
-    case type_bishop:  // staying put counts as a diagonal move of no length
-      return line.kind == LineKind::diagonal || line.kind == LineKind::anti_diagonal ||
-             line.distance == 0;
-    case type_rook:
-      return line.kind == LineKind::file || line.kind == LineKind::rank;
-    case type_queen:
-      return true;
-    case type_king:
-      return line.distance <= 1 || (line.distance == 2 && line.kind == LineKind::rank);
-    default:
-      return false;  // an empty square, or type 7
-  }
+  if (!is_bit_set(reach_of(type, move.from), move.to)) return false;
+  // Every piece but the knight needs a free path along its line.
+  return type == type_knight || (squares_between(move.from, move.to) & occupied) == 0;
 }
 
 bool is_move_legal(const Position& position, uint64_t occupied, const Move& move) {

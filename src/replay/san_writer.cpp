@@ -48,6 +48,8 @@ uint8_t rivals_mask(const Position& position, uint64_t occupied, const Move& mov
   while (candidates != 0) {
     const PieceEntry& entry = pieces[__builtin_ctz(candidates)];
     candidates &= candidates - 1;
+    // Most candidates cannot reach the target at all, whatever stands between.
+    if (!is_bit_set(reach_of(move.piece, entry.square), move.to)) continue;
     // The board decides, not the captured mark: a promoted piece can be findable only
     // through an entry that a hand-over left marked as captured.
     if (piece_on(position, entry.square) != board_piece) continue;
@@ -88,7 +90,6 @@ bool gives_check(const Position& position, uint64_t occupied, const Move& move) 
   const int king = king_square(position, opponent);
   const int direction = side_direction(position.side_to_move);
   const int fd = file_of(move.to) - file_of(king);
-  const int rd = rank_of(move.to) - rank_of(king);
 
   // Discovered check: the moving piece leaves a line between a slider and the king.
   if (is_king_shield(position, occupied, move.from, opponent) &&
@@ -103,15 +104,12 @@ bool gives_check(const Position& position, uint64_t occupied, const Move& move) 
       return true;
     }
   }
-  if (move.piece == type_knight) {
-    const int distance = (fd < 0 ? -fd : fd) + (rd < 0 ? -rd : rd);
-    return distance == 3 && fd != 0 && rd != 0;
-  }
+  if (move.piece == type_knight) return is_bit_set(reach_of(type_knight, move.to), king);
+  if (move.piece < type_bishop || move.piece > type_queen) return false;
   // The from-square still counts as occupied here, so a slider that moves straight
   // away from the king gets no mark.
-  if (is_path_blocked(occupied, move.to, static_cast<Square>(king))) return false;
-  return move.piece == type_queen || (move.piece == type_rook && fd * rd == 0) ||
-         (move.piece == type_bishop && (fd + rd) * (fd - rd) == 0);
+  return is_bit_set(reach_of(move.piece, move.to), king) &&
+         (squares_between(move.to, king) & occupied) == 0;
 }
 
 }  // namespace
