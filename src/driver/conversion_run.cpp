@@ -118,14 +118,14 @@ void open_remaining_files(RunState& run) {
   source.lib.preload(64u << 20);
 }
 
-void print_report(RunState& run) {
+[[gnu::cold, gnu::noinline]] void print_report(RunState& run) {
   settle_progress(run.progress);
   run.console.put(std::string_view(run.report.text, run.report.length));
 }
 
 // Replays the score half-move by half-move, writing each SAN; returns the
 // game's error count.
-int32_t replay_game(RunState& run) {
+[[gnu::flatten]] int32_t replay_game(RunState& run) {
   const RunSettings& settings = run.command.settings;
   const ReplayRules rules{settings.ignore_errors, settings.max_errors};
   std::span<const uint8_t> score(run.score.bytes, run.score.length);

@@ -37,7 +37,7 @@ struct ReportWriter {
 
 void toggle_captured(PieceEntry& entry) { entry.code ^= captured_mark; }
 
-void report_empty_source(const Move& move, MoveReport& report) {
+[[gnu::cold, gnu::noinline]] void report_empty_source(const Move& move, MoveReport& report) {
   ReportWriter writer{report};
   writer.put("The source square is empty -");
   writer.put(move.piece < 8 ? source_letters[move.piece] : '?');
@@ -61,7 +61,8 @@ void hand_over_on_arrival(PieceEntry* pieces, int mover, Square to) {
 
 // After an en-passant capture: the lowest pawn slot captured on the square of the
 // pawn taken becomes the arriving pawn, and the arriving slot is left there captured.
-void hand_over_en_passant(PieceEntry* pieces, int mover, Square to, int taken_square) {
+[[gnu::noinline]] void hand_over_en_passant(PieceEntry* pieces, int mover, Square to,
+                                          int taken_square) {
   for (int d = 8; d < mover; ++d) {
     if (pieces[d].square != taken_square || pieces[d].code != captured_pawn) continue;
     pieces[mover] = {captured_pawn, static_cast<uint8_t>(taken_square)};
@@ -189,8 +190,8 @@ int32_t apply_move(Position& position, uint64_t occupied, const Move& move,
   return weight;
 }
 
-void report_invalid_move(const Position& position, const Move& move, int16_t half_move_index,
-                         MoveReport& report) {
+[[gnu::cold, gnu::noinline]] void report_invalid_move(const Position& position, const Move& move,
+                                                      int16_t half_move_index, MoveReport& report) {
   char number[32];
   const int written =
       std::snprintf(number, sizeof number, "Invalid move - %d.", half_move_index / 2 + 1);

@@ -115,7 +115,7 @@ struct ScoreReader {
 
 // The first pawn slot holding a promoted piece of this type; slot 15 when none does.
 // Knights are matched on the whole code, so a captured knight is passed over.
-Square promoted_piece_square(const PieceEntry* pieces, uint8_t piece) {
+[[gnu::noinline]] Square promoted_piece_square(const PieceEntry* pieces, uint8_t piece) {
   for (int slot = 8; slot < 16; ++slot) {
     const uint8_t code = pieces[slot].code;
     const bool match = piece == type_knight ? code == type_knight : (code & type_bits) == piece;
@@ -153,19 +153,14 @@ inline bool classify_code(uint8_t code, uint8_t promotion_piece, const Position&
   return true;
 }
 
-}  // namespace
-
-bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
-                 DecoderState& decoder, Move& move) {
-  if (cursor >= score.size()) return false;
-  uint8_t code = score[cursor];
-  // Nearly every half-move is one plain byte code.
-  if (code < word_mode_code && !decoder.word_mode) {
-    ++cursor;
-    return classify_code(code, type_pawn, position, cursor, move);
-  }
-  if (code == end_code) return false;
+// Word mode, the switch into it and promotion prefixes: rare, kept out of the
+// common path.
+[[gnu::noinline]] bool decode_special_move(std::span<const uint8_t> score, uint16_t& cursor,
+                                           const Position& position, DecoderState& decoder,
+                                           Move& move) {
   ScoreReader reader{score, cursor};
+  uint8_t code = score[cursor];
+  if (code == end_code) return false;
   if (code == word_mode_code) {
     decoder.word_mode = true;
     ++cursor;
@@ -192,4 +187,18 @@ bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Positio
     }
   }
   return classify_code(code, promotion_piece, position, cursor, move);
+}
+
+}  // namespace
+
+bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
+                 DecoderState& decoder, Move& move) {
+  if (cursor >= score.size()) return false;
+  const uint8_t code = score[cursor];
+  // Nearly every half-move is one plain byte code.
+  if (code < word_mode_code && !decoder.word_mode) {
+    ++cursor;
+    return classify_code(code, type_pawn, position, cursor, move);
+  }
+  return decode_special_move(score, cursor, position, decoder, move);
 }
