@@ -50,6 +50,16 @@ void toggle_captured(PieceEntry& entry) { entry.code ^= captured_mark; }
 // An arriving piece takes over the lowest slot of its type recorded on the arrival
 // square (normally one captured there); its own slot becomes the captured entry.
 void hand_over_on_arrival(PieceEntry* pieces, int mover, Square to) {
+  if (mover < first_pawn_slot) {
+    // Below a fixed slot, only the first of its pair can share its type.
+    const PieceEntry& partner = pieces[mover - 1];
+    if ((mover & 1) != 0 && partner.square == to &&
+        (partner.code & type_bits) == pieces[mover].code) {
+      toggle_captured(pieces[mover]);
+      toggle_captured(pieces[mover - 1]);
+    }
+    return;
+  }
   // Slots 1 .. mover - 1 whose type is the mover's whole code, on the arrival
   // square. A mover carrying the captured mark matches no type.
   const uint32_t lower_slots = ((1u << mover) - 1) & ~1u;
@@ -125,6 +135,17 @@ void finish_pawn_move(Position& position, const Move& move, int mover, uint8_t c
   if (mover > 8) hand_over_en_passant(mover_list, mover, move.to, taken_square);
 }
 
+// The lowest slot on the from-square whose type is the Move's piece, or any
+// uncaptured pawn there. The fixed slots of the type come first and are
+// looked at directly; only when none stands there are the pawn slots searched.
+int find_mover(const PieceEntry* list, const Move& move) {
+  const FixedSlots fixed = fixed_slots_of(move.piece);
+  for (int slot = fixed.first; slot < fixed.first + fixed.count; ++slot) {
+    if (list[slot].square == move.from) return slot;
+  }
+  return first_slot(mover_slots(list, move.from, move.piece), no_mover);
+}
+
 }  // namespace
 
 uint16_t find_move_pieces(const Position& position, const Move& move) {
@@ -132,8 +153,7 @@ uint16_t find_move_pieces(const Position& position, const Move& move) {
   const PieceEntry* opponent_list = pieces_of(position, other_side(position.side_to_move));
   // A whole code of 1 is an uncaptured pawn: how a promotion, whose Move carries
   // the new type, finds its pawn. The type test ignores the captured mark.
-  const int mover =
-      first_slot(mover_slots(mover_list, move.from, move.piece), no_mover);
+  const int mover = find_mover(mover_list, move);
   const int captured = first_slot(uncaptured_on_square(opponent_list, move.to), 0);
   return static_cast<uint16_t>(mover | (captured << 8));
 }

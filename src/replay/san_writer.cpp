@@ -36,11 +36,22 @@ char* write_pawn_move(const Move& move, char* at) {
   return at;
 }
 
+// Slots 1..15 of the mover's type standing elsewhere (the king's slot 0 is skipped).
+uint32_t rival_slots(const PieceEntry* pieces, uint8_t type, Square from) {
+  if (!pawn_slots_hold_pawns(pieces)) return slots_of_type_elsewhere(pieces, type, from) & ~1u;
+  // No promoted piece: only the fixed slots of the type can hold one.
+  const FixedSlots fixed = fixed_slots_of(type);
+  uint32_t slots = 0;
+  for (int slot = fixed.first; slot < fixed.first + fixed.count; ++slot) {
+    if (pieces[slot].square != from) slots |= 1u << slot;
+  }
+  return slots & ~1u;
+}
+
 uint8_t rivals_mask(const Position& position, uint64_t occupied, const Move& move) {
   if ((move.piece & type_bits) == type_king || move.piece == type_pawn) return 0;
   const PieceEntry* pieces = pieces_of(position, position.side_to_move);
-  // Slots 1..15 of the mover's type standing elsewhere (the king's slot 0 is skipped).
-  uint32_t candidates = slots_of_type_elsewhere(pieces, move.piece, move.from) & ~1u;
+  uint32_t candidates = rival_slots(pieces, move.piece, move.from);
   if (candidates == 0) return 0;
   const uint8_t colour = position.side_to_move == colour_white ? colour_white : colour_black;
   const uint8_t board_piece = static_cast<uint8_t>(move.piece + colour);

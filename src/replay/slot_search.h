@@ -5,7 +5,9 @@
 // same bits), answered with a bit per slot.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "replay/position.h"
 
@@ -77,3 +79,33 @@ inline uint32_t slots_of_type_elsewhere(const PieceEntry* list, uint8_t type, Sq
 
 // The lowest set bit's slot, or `none` when no bit is set.
 inline int first_slot(uint32_t bits, int none) { return bits == 0 ? none : __builtin_ctz(bits); }
+
+// Slots 0-7 keep their starting type all game: a capture or a hand-over
+// changes only the captured mark, and a promotion rewrites a pawn's slot or
+// writes back the type the slot already has. So among them the slots of a
+// type are known without a look at the codes: `count` slots from `first`.
+struct FixedSlots {
+  uint8_t first;
+  uint8_t count;
+};
+inline constexpr FixedSlots fixed_slots_by_type[8] = {{0, 0}, {0, 0}, {6, 2}, {4, 2},
+                                                      {2, 2}, {1, 1}, {0, 1}, {0, 0}};
+inline constexpr int first_pawn_slot = 8;
+
+inline FixedSlots fixed_slots_of(uint8_t type) {
+  return type <= type_bits ? fixed_slots_by_type[type] : FixedSlots{0, 0};
+}
+
+// Whether all eight pawn slots still hold the pawn type (captured or not),
+// so none of them can be a promoted piece.
+inline bool pawn_slots_hold_pawns(const PieceEntry* list) {
+  // Each entry read as a 16-bit lane, code in the low byte as on the board.
+  constexpr uint64_t code_byte = std::endian::native == std::endian::little
+                                     ? 0x0007000700070007u
+                                     : 0x0700070007000700u;
+  constexpr uint64_t pawn_codes = code_byte / 7;
+  uint64_t low = 0, high = 0;
+  std::memcpy(&low, list + first_pawn_slot, sizeof low);
+  std::memcpy(&high, list + first_pawn_slot + 4, sizeof high);
+  return (((low ^ pawn_codes) | (high ^ pawn_codes)) & code_byte) == 0;
+}
