@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const reference::ReplayRules slow_rules{ignore_errors, max_errors};
   uint16_t fast_cursor = 0, slow_cursor = 0;
   int32_t errors = 0;
+  // Kept up to date by the moves, as the run keeps it.
+  uint64_t occupied = occupancy_of(fast);
   for (int32_t index = 0; index < 2 * static_cast<int32_t>(move_count); ++index) {
     Move fast_move{};
     reference::Move slow_move{};
@@ -55,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fast_more) break;
     require(std::memcmp(&fast_move, &slow_move, sizeof fast_move) == 0);
 
-    const uint64_t occupied = occupancy_of(fast);
     char text[16];
     char* end = write_san(fast, occupied, fast_move, text);
     reference::SanText slow_san{};
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string_view(slow_report.text, slow_report.length));
     if (fast_report.stop_run) break;
     require(std::memcmp(&fast, &slow, sizeof fast) == 0);
+    require(occupied == occupancy_of(fast));
     errors += fast_weight;
     if (errors >= max_errors) break;
   }

@@ -135,11 +135,12 @@ void open_remaining_files(RunState& run) {
   // The decoder takes at least one byte per move, so a game never has more
   // half-moves than its score has bytes, whatever the header claims.
   const int32_t half_move_limit = 2 * static_cast<int32_t>(run.header.move_count);
+  // Made once from the board, then kept up to date by every move played.
+  uint64_t occupied = occupancy_of(run.position);
   for (int32_t index = 0; index < half_move_limit; ++index) {
     write_move_prefix(run.pgn, index);
     if (!decode_move(score, cursor, run.position, run.decoder, run.move)) break;
     // The SAN and the move's test both judge the position before the move.
-    const uint64_t occupied = occupancy_of(run.position);
     write_san_move(run.pgn, run.position, occupied, run.move);
     error_count += apply_move(run.position, occupied, run.move, static_cast<int16_t>(index), rules,
                               run.report);

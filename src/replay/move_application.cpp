@@ -37,6 +37,19 @@ struct ReportWriter {
 
 void toggle_captured(PieceEntry& entry) { entry.code ^= captured_mark; }
 
+// Board writes that keep the caller's occupancy bitboard in step, so it need
+// not be read back from the board bytes just written.
+struct BoardWriter {
+  Position& position;
+  uint64_t& occupied;
+  void put(int square, uint8_t piece) {
+    if (!on_board(square)) return;  // a damaged move can name such a square
+    position.board[square] = piece;
+    const uint64_t bit = uint64_t{1} << square;
+    occupied = piece != 0 ? occupied | bit : occupied & ~bit;
+  }
+};
+
 [[gnu::cold, gnu::noinline]] void report_empty_source(const Move& move, MoveReport& report) {
   ReportWriter writer{report};
   writer.put("The source square is empty -");
@@ -92,24 +105,25 @@ void hand_over_on_arrival(PieceEntry* pieces, int mover, Square to) {
 
 // The rook's half of castling; the corner square can lie off the board after a
 // damaged king move, and then only that write is dropped.
-void move_castling_rook(Position& position, const Move& move, uint8_t colour) {
-  PieceEntry* pieces = pieces_of(position, colour);
+void move_castling_rook(BoardWriter board, const Move& move, uint8_t colour) {
+  PieceEntry* pieces = pieces_of(board.position, colour);
   const uint8_t rook = static_cast<uint8_t>(colour + type_rook);
   if (is_castle_short(move)) {
-    put_piece(position, move.to + 8, 0);
-    put_piece(position, move.from + 8, rook);
+    board.put(move.to + 8, 0);
+    board.put(move.from + 8, rook);
     pieces[3].square = colour == colour_white ? 40 : 47;  // f1 / f8
   }
   if (is_castle_long(move)) {
-    put_piece(position, move.to - 16, 0);
-    put_piece(position, move.from - 8, rook);
+    board.put(move.to - 16, 0);
+    board.put(move.from - 8, rook);
     pieces[2].square = colour == colour_white ? 24 : 31;  // d1 / d8
   }
 }
 
 // The pawn's part of a move: the two-square step memory, promotion, en passant.
-void finish_pawn_move(Position& position, const Move& move, int mover, uint8_t colour,
+void finish_pawn_move(BoardWriter board, const Move& move, int mover, uint8_t colour,
                       uint8_t target_before, PieceEntry* mover_list) {
+  Position& position = board.position;
   const int c = colour == colour_white ? 0 : 1;
   const int direction = side_direction(colour);
   uint8_t& opponent_step = position.double_step_pawn[1 - c];
@@ -129,7 +143,7 @@ void finish_pawn_move(Position& position, const Move& move, int mover, uint8_t c
   }
   // Any other pawn move onto an empty square takes en passant.
   const int taken_square = move.to - direction;
-  put_piece(position, taken_square, 0);
+  board.put(taken_square, 0);
   if (opponent_step < 16) toggle_captured(pieces_of(position, other_side(colour))[opponent_step]);
   opponent_step = 0;
   if (mover > 8) hand_over_en_passant(mover_list, mover, move.to, taken_square);
@@ -160,10 +174,11 @@ uint16_t find_move_pieces(const Position& position, const Move& move) {
 
 int32_t apply_move(Position& position, const Move& move, int16_t half_move_index,
                    const ReplayRules& rules, MoveReport& report) {
-  return apply_move(position, occupancy_of(position), move, half_move_index, rules, report);
+  uint64_t occupied = occupancy_of(position);
+  return apply_move(position, occupied, move, half_move_index, rules, report);
 }
 
-int32_t apply_move(Position& position, uint64_t occupied, const Move& move,
+int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
                    int16_t half_move_index, const ReplayRules& rules, MoveReport& report) {
   report.length = 0;
   report.stop_run = false;
@@ -195,18 +210,19 @@ int32_t apply_move(Position& position, uint64_t occupied, const Move& move,
   const uint8_t moving = piece_on(position, move.from);
   const uint8_t colour = moving & colour_black;
   position.side_to_move ^= colour_black;
-  put_piece(position, move.from, 0);
-  put_piece(position, move.to, static_cast<uint8_t>(move.piece + colour));
+  BoardWriter board{position, occupied};
+  board.put(move.from, 0);
+  board.put(move.to, static_cast<uint8_t>(move.piece + colour));
   pieces_of(position, colour)[mover].square = move.to;
   if (captured != 0) toggle_captured(pieces_of(position, other_side(colour))[captured]);
   if (mover > 2) hand_over_on_arrival(mover_list, mover, move.to);
-  if ((move.piece & type_bits) == type_king) move_castling_rook(position, move, colour);
+  if ((move.piece & type_bits) == type_king) move_castling_rook(board, move, colour);
 
   if ((moving & type_bits) != type_pawn) {
     position.double_step_pawn[colour == colour_white ? 1 : 0] = 0;
     return weight;
   }
-  finish_pawn_move(position, move, mover, colour, target_before, mover_list);
+  finish_pawn_move(board, move, mover, colour, target_before, mover_list);
   return weight;
 }
 

@@ -29,8 +29,9 @@ struct MoveReport {
 int32_t apply_move(Position& position, const Move& move, int16_t half_move_index,
                    const ReplayRules& rules, MoveReport& report);
 // The same given the occupancy of the position before the move (see
-// line_tables.h), which the caller has already made for the SAN.
-int32_t apply_move(Position& position, uint64_t occupied, const Move& move,
+// line_tables.h), which the caller has already made for the SAN; it is kept
+// up to date with every square the move writes.
+int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
                    int16_t half_move_index, const ReplayRules& rules, MoveReport& report);
 // Appends "Invalid move - N.SAN" (N... for Black) and a line break to the report.
 void report_invalid_move(const Position& position, const Move& move, int16_t half_move_index,

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "replay/line_tables.h"
 #include "replay/move_application.h"
 #include "replay/move_decoder.h"
 #include "replay/position.h"
@@ -39,6 +40,8 @@ int compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rul
   reference::ReplayRules slow_rules{rules.ignore_errors, rules.max_errors};
   uint16_t fast_cursor = 0, slow_cursor = 0;
   int32_t errors = 0;
+  // Kept up to date by the moves, as the run keeps it.
+  uint64_t occupied = occupancy_of(fast);
   for (int index = 0; index < half_moves; ++index) {
     SCOPED_TRACE("half-move " + std::to_string(index));
     Move fast_move{};
@@ -57,7 +60,8 @@ int compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rul
 
     MoveReport fast_report{};
     reference::MoveReport slow_report{};
-    const int32_t fast_weight = apply_move(fast, fast_move, static_cast<int16_t>(index), rules, fast_report);
+    const int32_t fast_weight =
+        apply_move(fast, occupied, fast_move, static_cast<int16_t>(index), rules, fast_report);
     const int32_t slow_weight =
         reference::apply_move(slow, slow_move, static_cast<int16_t>(index), slow_rules, slow_report);
     EXPECT_EQ(fast_weight, slow_weight);
@@ -66,6 +70,7 @@ int compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rul
     EXPECT_EQ(fast_report.stop_run, slow_report.stop_run);
     if (fast_report.stop_run) return index + 1;
     EXPECT_TRUE(same_position(fast, slow));
+    EXPECT_EQ(occupied, occupancy_of(fast));
     if (::testing::Test::HasFailure()) return index + 1;
     errors += fast_weight;
     if (errors >= rules.max_errors) return index + 1;
