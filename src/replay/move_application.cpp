@@ -46,7 +46,7 @@ struct BoardWriter {
     if (!on_board(square)) return;  // a damaged move can name such a square
     position.board[square] = piece;
     const uint64_t bit = uint64_t{1} << square;
-    occupied = piece != 0 ? occupied | bit : occupied & ~bit;
+    occupied = (occupied & ~bit) | (uint64_t{piece != 0} << square);
   }
 };
 
@@ -193,7 +193,7 @@ int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
     return rules.max_errors >= 1 ? rules.max_errors : 1;
   }
 
-  const uint8_t target_before = piece_on(position, move.to);
+  const uint8_t target_before = piece_at(position, move.to);
   PieceEntry* mover_list = pieces_of(position, position.side_to_move);
   int32_t weight = 0;
   if (!is_move_legal(position, occupied, move)) {
@@ -207,7 +207,7 @@ int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
 
   // Colour and type come from the board, which may disagree with the side to move
   // after a damaged score.
-  const uint8_t moving = piece_on(position, move.from);
+  const uint8_t moving = piece_at(position, move.from);
   const uint8_t colour = moving & colour_black;
   position.side_to_move ^= colour_black;
   BoardWriter board{position, occupied};

@@ -40,7 +40,7 @@ bool is_king_shield(const Position& position, uint64_t occupied, Square s, uint8
 }
 
 bool is_geometry_legal(const Position& position, uint64_t occupied, const Move& move) {
-  const uint8_t type = piece_on(position, move.from) & type_bits;
+  const uint8_t type = piece_at(position, move.from) & type_bits;
   if (!is_bit_set(reach_of(type, move.from), move.to)) return false;
   // Every piece but the knight needs a free path along its line.
   return type == type_knight || (squares_between(move.from, move.to) & occupied) == 0;

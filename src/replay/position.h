@@ -42,6 +42,7 @@ struct Position {
 
 // A decoded half-move, three bytes:
 //   piece: type after the move (the new type for a promotion)   from   to
+// Both squares are always on the board (0..63), whatever the score bytes.
 struct Move {
   uint8_t piece;
   uint8_t from;
@@ -64,8 +65,8 @@ inline bool is_castle_long(const Move& move) {
   return (move.piece & 7) == 6 && move.to + 16 == move.from;
 }
 
-inline int file_of(int square) { return square / 8; }
-inline int rank_of(int square) { return square % 8; }
+inline int file_of(unsigned square) { return static_cast<int>(square / 8); }
+inline int rank_of(unsigned square) { return static_cast<int>(square % 8); }
 inline bool on_board(int square) { return square >= 0 && square < 64; }
 
 // Board access that treats anything off the board as an empty square and drops
@@ -75,6 +76,10 @@ inline uint8_t piece_on(const Position& position, int square) {
 }
 inline void put_piece(Position& position, int square, uint8_t piece) {
   if (on_board(square)) position.board[square] = piece;
+}
+// The board byte of a Move's square, which the decoder always gives as 0..63.
+inline uint8_t piece_at(const Position& position, Square square) {
+  return position.board[square & 63];
 }
 
 // Any side value other than White's counts as Black, as the piece lists are chosen.

@@ -84,7 +84,7 @@ char* write_piece_move(const Position& position, uint64_t occupied, const Move& 
     if (!(mask & rival_on_file) || file_and_rank) *at++ = file_letter(move.from);
     if (mask & rival_on_file) *at++ = rank_digit(move.from);
   }
-  if (piece_on(position, move.to) != 0) *at++ = 'x';
+  if (piece_at(position, move.to) != 0) *at++ = 'x';
   *at++ = file_letter(move.to);
   *at++ = rank_digit(move.to);
   return at;
@@ -107,7 +107,7 @@ bool gives_check(const Position& position, uint64_t occupied, const Move& move) 
       !are_aligned(move.from, move.to, static_cast<Square>(king))) {
     return true;
   }
-  if ((piece_on(position, move.from) & type_bits) == type_pawn) {
+  if ((piece_at(position, move.from) & type_bits) == type_pawn) {
     if (!on_last_rank(move.to)) return pawn_attacks_king(move, direction, king);
     // A new rook or queen on the king's file: the pawn's own square does not block.
     if ((move.piece == type_rook || move.piece == type_queen) && fd == 0 &&
@@ -146,7 +146,7 @@ char* write_san(const Position& position, uint64_t occupied, const Move& move, c
     *at++ = 'O', *at++ = '-', *at++ = 'O';
   } else if (king_move && is_castle_long(move)) {
     *at++ = 'O', *at++ = '-', *at++ = 'O', *at++ = '-', *at++ = 'O';
-  } else if ((piece_on(position, move.from) & type_bits) == type_pawn) {
+  } else if ((piece_at(position, move.from) & type_bits) == type_pawn) {
     at = write_pawn_move(move, at);
   } else {
     at = write_piece_move(position, occupied, move, at);
