@@ -53,7 +53,6 @@ struct RunState {
   ScoreBuffer score;
   Position position{};
   DecoderState decoder;
-  Move move{};
   MoveReport report{};
 };
 
@@ -139,10 +138,11 @@ void open_remaining_files(RunState& run) {
   uint64_t occupied = occupancy_of(run.position);
   for (int32_t index = 0; index < half_move_limit; ++index) {
     write_move_prefix(run.pgn, index);
-    if (!decode_move(score, cursor, run.position, run.decoder, run.move)) break;
+    Move move;
+    if (!decode_move(score, cursor, run.position, run.decoder, move)) break;
     // The SAN and the move's test both judge the position before the move.
-    write_san_move(run.pgn, run.position, occupied, run.move);
-    error_count += apply_move(run.position, occupied, run.move, static_cast<int16_t>(index), rules,
+    write_san_move(run.pgn, run.position, occupied, move);
+    error_count += apply_move(run.position, occupied, move, static_cast<int16_t>(index), rules,
                               run.report);
     if (run.report.length > 0) print_report(run);
     if (run.report.stop_run) throw ProcessExit{1, {}, {}};
