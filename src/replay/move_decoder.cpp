@@ -92,6 +92,30 @@ constexpr std::array<CodeInfo, 256> make_code_table() {
 
 constexpr std::array<CodeInfo, 256> code_table = make_code_table();
 
+// The codes that name a slot of the mover (fixed-slot and pawn codes) as read
+// without a prefix, by side, ready to use: nearly every half-move is one.
+struct SlotCode {
+  uint8_t slot;   // 16 for a code of another kind
+  uint8_t step;   // this side's displacement
+  uint8_t piece;  // the piece written to the Move (a pawn's: type_pawn)
+  uint8_t extra;  // bits 0-1: bytes passed over; bit 2: a pawn, queen on the last rank
+};
+constexpr uint8_t pawn_code_bit = 4;
+
+constexpr std::array<std::array<SlotCode, 256>, 2> make_slot_codes() {
+  std::array<std::array<SlotCode, 256>, 2> table{};
+  for (int code = 0; code < 256; ++code) {
+    const CodeInfo& info = code_table[code];
+    const bool pawn = info.action == CodeAction::pawn;
+    const bool named = pawn || info.action == CodeAction::fixed_slot;
+    const uint8_t extra = static_cast<uint8_t>(info.skipped | (pawn ? pawn_code_bit : 0));
+    table[0][code] = {named ? info.slot : uint8_t{16}, info.white_step, info.piece, extra};
+    table[1][code] = {named ? info.slot : uint8_t{16}, info.black_step, info.piece, extra};
+  }
+  return table;
+}
+constexpr std::array<std::array<SlotCode, 256>, 2> slot_codes = make_slot_codes();
+
 // The score bytes and the read position within them. Every read goes through
 // `next_byte`, which refuses to look at or past the end of the span.
 struct ScoreReader {
@@ -198,6 +222,19 @@ bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Positio
   // Nearly every half-move is one plain byte code.
   if (code < word_mode_code && !decoder.word_mode) {
     ++cursor;
+    const bool white = position.side_to_move == colour_white;
+    const SlotCode named = slot_codes[white ? 0 : 1][code];
+    if (named.slot < 16) {
+      const PieceEntry* pieces = white ? position.white_pieces : position.black_pieces;
+      const Square from = pieces[named.slot].square;
+      const Square to = square_step(from, named.step);
+      // A pawn reaching the last rank without a prefix becomes a queen.
+      const bool to_queen =
+          (named.extra & pawn_code_bit) != 0 && (rank_of(to) == 0 || rank_of(to) == 7);
+      move = {static_cast<uint8_t>(to_queen ? type_queen : named.piece), from, to};
+      cursor = static_cast<uint16_t>(cursor + (named.extra & 3));
+      return true;
+    }
     return classify_code(code, type_pawn, position, cursor, move);
   }
   return decode_special_move(score, cursor, position, decoder, move);
