@@ -42,11 +42,20 @@ void toggle_captured(PieceEntry& entry) { entry.code ^= captured_mark; }
 struct BoardWriter {
   Position& position;
   uint64_t& occupied;
+  // Any square; one off the board (which a damaged move can name) is not written.
   void put(int square, uint8_t piece) {
-    if (!on_board(square)) return;  // a damaged move can name such a square
+    if (on_board(square)) put_on_board(static_cast<Square>(square), piece);
+  }
+  // A Move's own squares, which are always on the board.
+  void put_on_board(Square square, uint8_t piece) {
+    square &= 63;
     position.board[square] = piece;
-    const uint64_t bit = uint64_t{1} << square;
-    occupied = (occupied & ~bit) | (uint64_t{piece != 0} << square);
+    occupied = (occupied & ~(uint64_t{1} << square)) | (uint64_t{piece != 0} << square);
+  }
+  void clear_on_board(Square square) {
+    square &= 63;
+    position.board[square] = 0;
+    occupied &= ~(uint64_t{1} << square);
   }
 };
 
@@ -211,8 +220,8 @@ int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
   const uint8_t colour = moving & colour_black;
   position.side_to_move ^= colour_black;
   BoardWriter board{position, occupied};
-  board.put(move.from, 0);
-  board.put(move.to, static_cast<uint8_t>(move.piece + colour));
+  board.clear_on_board(move.from);
+  board.put_on_board(move.to, static_cast<uint8_t>(move.piece + colour));
   pieces_of(position, colour)[mover].square = move.to;
   if (captured != 0) toggle_captured(pieces_of(position, other_side(colour))[captured]);
   if (mover > 2) hand_over_on_arrival(mover_list, mover, move.to);
