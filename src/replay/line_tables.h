@@ -82,8 +82,7 @@ constexpr int squares_to_edge(int s, int step) {
 // either way; a king one step, or two along its rank; a knight's leap; the
 // sliders along their lines, where a bishop, rook or queen staying put
 // counts as a move of no length. Types 0 and 7 move nowhere.
-constexpr bool reaches(int type, int a, int b) {
-  const LineInfo line = line_info(a, b);
+constexpr bool reaches(int type, int a, int b, const LineInfo& line) {
   const bool diagonal = line.kind == LineKind::diagonal || line.kind == LineKind::anti_diagonal;
   const bool straight = line.kind == LineKind::file || line.kind == LineKind::rank;
   switch (type) {
@@ -110,7 +109,6 @@ constexpr bool reaches(int type, int a, int b) {
 
 struct Tables {
   std::array<uint64_t, 64> aligned{};  // the squares sharing a line with each square
-  std::array<std::array<uint64_t, 64>, 8> reach{};  // by type and square: see `reaches`
   std::array<std::array<LineInfo, 64>, 64> lines{};
   std::array<std::array<uint64_t, 64>, 64> between{};  // squares strictly between
   std::array<std::array<uint64_t, 8>, 64> beyond{};    // squares past s by a step, to the edge
@@ -122,9 +120,6 @@ constexpr Tables make_tables() {
     for (int b = 0; b < 64; ++b) {
       const LineInfo line = line_info(a, b);
       t.lines[a][b] = line;
-      for (int type = 0; type < 8; ++type) {
-        if (reaches(type, a, b)) t.reach[type][a] |= uint64_t{1} << b;
-      }
       if (line.kind == LineKind::none) continue;
       t.aligned[a] |= uint64_t{1} << b;
       for (int i = 1, square = a + line.step; i < line.distance; ++i, square += line.step) {
@@ -143,6 +138,23 @@ constexpr Tables make_tables() {
 
 inline constexpr Tables tables = make_tables();
 
+// By type and square: the squares `reaches` gives. Built apart from the other
+// tables, which keeps each build within the compilers' constant-evaluation limits.
+using ReachTable = std::array<std::array<uint64_t, 64>, 8>;
+constexpr ReachTable make_reach_table() {
+  ReachTable reach{};
+  for (int a = 0; a < 64; ++a) {
+    for (int b = 0; b < 64; ++b) {
+      const LineInfo line = line_info(a, b);
+      for (int type = 0; type < 8; ++type) {
+        if (reaches(type, a, b, line)) reach[type][a] |= uint64_t{1} << b;
+      }
+    }
+  }
+  return reach;
+}
+inline constexpr ReachTable reach_table = make_reach_table();
+
 }  // namespace line_tables_detail
 
 // Whether a and b share a file, rank or diagonal (a square shares one with
@@ -154,7 +166,7 @@ inline bool share_line(int a, int b) {
 // The squares a piece of `type` (bits 0-2 used) reaches from `square` on an
 // empty board, by the rules of `line_tables_detail::reaches`.
 inline uint64_t reach_of(int type, int square) {
-  return line_tables_detail::tables.reach[type & 7][square & 63];
+  return line_tables_detail::reach_table[type & 7][square & 63];
 }
 inline bool is_bit_set(uint64_t squares, int square) { return (squares >> (square & 63)) & 1; }
 
