@@ -86,7 +86,7 @@ bool InputFile::fill() {
   return buffer_length_ > 0;
 }
 
-size_t InputFile::read(void* destination, size_t count) {
+size_t InputFile::read_through_buffer(void* destination, size_t count) {
   if (fd_ < 0) return 0;
   auto* out = static_cast<uint8_t*>(destination);
   size_t done = 0;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -37,9 +38,19 @@ class InputFile {
 
   // Reads up to `count` bytes at the position and advances past them; fewer
   // come back at the end of the file or on a read error.
-  size_t read(void* destination, size_t count);
+  size_t read(void* destination, size_t count) {
+    // The common case, a record that lies whole in the buffer, without a call.
+    if (fd_ >= 0 && position_ >= buffer_start_ && position_ - buffer_start_ <= buffer_length_ &&
+        count <= buffer_length_ - (position_ - buffer_start_)) {
+      std::memcpy(destination, buffer_.get() + (position_ - buffer_start_), count);
+      position_ += count;
+      return count;
+    }
+    return read_through_buffer(destination, count);
+  }
 
  private:
+  size_t read_through_buffer(void* destination, size_t count);
   bool fill();
 
   int fd_ = -1;
