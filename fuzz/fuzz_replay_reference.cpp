@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Move fast_move{};
     reference::Move slow_move{};
     const bool fast_more = decode_move(score, fast_cursor, fast, fast_decoder, fast_move);
-    const bool slow_more = reference::decode_move(score, slow_cursor, slow, slow_decoder, slow_move);
+    const bool slow_more =
+        reference::decode_move(score, slow_cursor, slow, slow_decoder, slow_move);
     require(fast_more == slow_more && fast_cursor == slow_cursor &&
             fast_decoder.word_mode == slow_decoder.word_mode);
     if (!fast_more) break;
@@ -65,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     MoveReport fast_report{};
     reference::MoveReport slow_report{};
-    const int32_t fast_weight = apply_move(fast, occupied, fast_move, static_cast<int16_t>(index),
-                                           rules, fast_report);
+    const int32_t fast_weight =
+        apply_move(fast, occupied, fast_move, static_cast<int16_t>(index), rules, fast_report);
     const int32_t slow_weight = reference::apply_move(slow, slow_move, static_cast<int16_t>(index),
                                                       slow_rules, slow_report);
     require(fast_weight == slow_weight && fast_report.stop_run == slow_report.stop_run);

@@ -142,8 +142,8 @@ void open_remaining_files(RunState& run) {
     if (!decode_move(score, cursor, run.position, run.decoder, move)) break;
     // The SAN and the move's test both judge the position before the move.
     write_san_move(run.pgn, run.position, occupied, move);
-    error_count += apply_move(run.position, occupied, move, static_cast<int16_t>(index), rules,
-                              run.report);
+    error_count +=
+        apply_move(run.position, occupied, move, static_cast<int16_t>(index), rules, run.report);
     if (run.report.length > 0) print_report(run);
     if (run.report.stop_run) throw ProcessExit{1, {}, {}};
     if (error_count >= settings.max_errors) break;

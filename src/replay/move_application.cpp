@@ -94,7 +94,7 @@ void hand_over_on_arrival(PieceEntry* pieces, int mover, Square to) {
 // After an en-passant capture: the lowest pawn slot captured on the square of the
 // pawn taken becomes the arriving pawn, and the arriving slot is left there captured.
 [[gnu::noinline]] void hand_over_en_passant(PieceEntry* pieces, int mover, Square to,
-                                          int taken_square) {
+                                            int taken_square) {
   for (int d = 8; d < mover; ++d) {
     if (pieces[d].square != taken_square || pieces[d].code != captured_pawn) continue;
     pieces[mover] = {captured_pawn, static_cast<uint8_t>(taken_square)};

@@ -71,8 +71,8 @@ constexpr std::array<CodeInfo, 256> make_code_table() {
   std::array<CodeInfo, 256> table{};
   for (const CodeRange& range : code_ranges) {
     for (int i = 0; i < range.count; ++i) {
-      table[range.first + i] = {range.action, range.piece, range.slot, range.steps[i],
-                                range.steps[i], 0};
+      table[range.first + i] = {range.action,   range.piece,    range.slot,
+                                range.steps[i], range.steps[i], 0};
     }
   }
   table[9].skipped = 2;  // the king's two-file moves

@@ -100,9 +100,8 @@ inline FixedSlots fixed_slots_of(uint8_t type) {
 // so none of them can be a promoted piece.
 inline bool pawn_slots_hold_pawns(const PieceEntry* list) {
   // Each entry read as a 16-bit lane, code in the low byte as on the board.
-  constexpr uint64_t code_byte = std::endian::native == std::endian::little
-                                     ? 0x0007000700070007u
-                                     : 0x0700070007000700u;
+  constexpr uint64_t code_byte =
+      std::endian::native == std::endian::little ? 0x0007000700070007u : 0x0700070007000700u;
   constexpr uint64_t pawn_codes = code_byte / 7;
   uint64_t low = 0, high = 0;
   std::memcpy(&low, list + first_pawn_slot, sizeof low);

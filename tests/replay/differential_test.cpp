@@ -47,7 +47,8 @@ int compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rul
     Move fast_move{};
     reference::Move slow_move{};
     const bool fast_more = decode_move(score, fast_cursor, fast, fast_decoder, fast_move);
-    const bool slow_more = reference::decode_move(score, slow_cursor, slow, slow_decoder, slow_move);
+    const bool slow_more =
+        reference::decode_move(score, slow_cursor, slow, slow_decoder, slow_move);
     EXPECT_EQ(fast_more, slow_more);
     EXPECT_EQ(fast_cursor, slow_cursor);
     EXPECT_EQ(fast_decoder.word_mode, slow_decoder.word_mode);
@@ -56,14 +57,15 @@ int compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rul
 
     SanText fast_san{};
     reference::SanText slow_san{};
-    EXPECT_EQ(format_san(fast, fast_move, fast_san), reference::format_san(slow, slow_move, slow_san));
+    EXPECT_EQ(format_san(fast, fast_move, fast_san),
+              reference::format_san(slow, slow_move, slow_san));
 
     MoveReport fast_report{};
     reference::MoveReport slow_report{};
     const int32_t fast_weight =
         apply_move(fast, occupied, fast_move, static_cast<int16_t>(index), rules, fast_report);
-    const int32_t slow_weight =
-        reference::apply_move(slow, slow_move, static_cast<int16_t>(index), slow_rules, slow_report);
+    const int32_t slow_weight = reference::apply_move(slow, slow_move, static_cast<int16_t>(index),
+                                                      slow_rules, slow_report);
     EXPECT_EQ(fast_weight, slow_weight);
     EXPECT_EQ(std::string_view(fast_report.text, fast_report.length),
               std::string_view(slow_report.text, slow_report.length));
@@ -117,7 +119,8 @@ std::vector<std::vector<uint8_t>> corpus_scores() {
   for (size_t i = 0; i < count; ++i) {
     uint32_t start = entry(i);
     uint32_t end = i + 1 < count ? entry(i + 1) : static_cast<uint32_t>(scores.size());
-    if (start < end && end <= scores.size()) games.emplace_back(scores.begin() + start, scores.begin() + end);
+    if (start < end && end <= scores.size())
+      games.emplace_back(scores.begin() + start, scores.begin() + end);
   }
   return games;
 }
