@@ -163,9 +163,8 @@ void finish_pawn_move(BoardWriter board, const Move& move, int mover, uint8_t co
 // looked at directly; only when none stands there are the pawn slots searched.
 int find_mover(const PieceEntry* list, const Move& move) {
   const FixedSlots fixed = fixed_slots_of(move.piece);
-  for (int slot = fixed.first; slot < fixed.first + fixed.count; ++slot) {
-    if (list[slot].square == move.from) return slot;
-  }
+  if (fixed.count > 0 && list[fixed.first].square == move.from) return fixed.first;
+  if (fixed.count > 1 && list[fixed.first + 1].square == move.from) return fixed.first + 1;
   return first_slot(mover_slots(list, move.from, move.piece), no_mover);
 }
 

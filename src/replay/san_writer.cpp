@@ -41,10 +41,10 @@ uint32_t rival_slots(const PieceEntry* pieces, uint8_t type, Square from) {
   if (!pawn_slots_hold_pawns(pieces)) return slots_of_type_elsewhere(pieces, type, from) & ~1u;
   // No promoted piece: only the fixed slots of the type can hold one.
   const FixedSlots fixed = fixed_slots_of(type);
+  const int first = fixed.first;
   uint32_t slots = 0;
-  for (int slot = fixed.first; slot < fixed.first + fixed.count; ++slot) {
-    if (pieces[slot].square != from) slots |= 1u << slot;
-  }
+  if (fixed.count > 0) slots |= uint32_t{pieces[first].square != from} << first;
+  if (fixed.count > 1) slots |= uint32_t{pieces[first + 1].square != from} << (first + 1);
   return slots & ~1u;
 }
 
@@ -96,7 +96,7 @@ bool pawn_attacks_king(const Move& move, int direction, int king) {
   return king == move.to + 9 * direction || king == move.to - 7 * direction;
 }
 
-bool gives_check(const Position& position, uint64_t occupied, const Move& move) {
+bool gives_check(const Position& position, uint64_t occupied, const Move& move, bool pawn_move) {
   const uint8_t opponent = other_side(position.side_to_move);
   const int king = king_square(position, opponent);
   const int direction = side_direction(position.side_to_move);
@@ -107,7 +107,7 @@ bool gives_check(const Position& position, uint64_t occupied, const Move& move) 
       !are_aligned(move.from, move.to, static_cast<Square>(king))) {
     return true;
   }
-  if ((piece_at(position, move.from) & type_bits) == type_pawn) {
+  if (pawn_move) {
     if (!on_last_rank(move.to)) return pawn_attacks_king(move, direction, king);
     // A new rook or queen on the king's file: the pawn's own square does not block.
     if ((move.piece == type_rook || move.piece == type_queen) && fd == 0 &&
@@ -130,7 +130,8 @@ uint8_t disambiguation_mask(const Position& position, const Move& move) {
 }
 
 const char* check_suffix(const Position& position, const Move& move) {
-  return gives_check(position, occupancy_of(position), move) ? check : no_check;
+  const bool pawn_move = (piece_at(position, move.from) & type_bits) == type_pawn;
+  return gives_check(position, occupancy_of(position), move, pawn_move) ? check : no_check;
 }
 
 std::string_view format_san(const Position& position, const Move& move, SanText& out) {
@@ -142,16 +143,17 @@ std::string_view format_san(const Position& position, const Move& move, SanText&
 char* write_san(const Position& position, uint64_t occupied, const Move& move, char* out) {
   char* at = out;
   const bool king_move = (move.piece & type_bits) == type_king;
+  const bool pawn_move = (piece_at(position, move.from) & type_bits) == type_pawn;
   if (king_move && is_castle_short(move)) {
     *at++ = 'O', *at++ = '-', *at++ = 'O';
   } else if (king_move && is_castle_long(move)) {
     *at++ = 'O', *at++ = '-', *at++ = 'O', *at++ = '-', *at++ = 'O';
-  } else if ((piece_at(position, move.from) & type_bits) == type_pawn) {
+  } else if (pawn_move) {
     at = write_pawn_move(move, at);
   } else {
     at = write_piece_move(position, occupied, move, at);
   }
-  if (gives_check(position, occupied, move)) *at++ = '+';
+  if (gives_check(position, occupied, move, pawn_move)) *at++ = '+';
   *at = '\0';
   return at;
 }
