@@ -48,6 +48,11 @@ void put_name_tag(OutputFile& out, std::string_view tag, std::string_view value)
 
 }  // namespace
 
+void reserve_tag_values(TagValueCache& cache, uint64_t library_size) {
+  constexpr uint64_t most = 64u << 20;
+  cache.pool.reserve(static_cast<size_t>(library_size < most ? library_size : most));
+}
+
 std::string_view result_text(int16_t result) {
   return result >= 1 && result <= 4 ? result_texts[result] : result_texts[0];
 }

@@ -22,6 +22,11 @@ struct TagValueCache {
   std::string pool;
 };
 
+// Makes room in the pool for about the library's size, so that the pool does
+// not grow by copying itself (which would hold two copies at once); pages
+// that no name reaches are never touched.
+void reserve_tag_values(TagValueCache& cache, uint64_t library_size);
+
 // What a tag section reads the names from.
 struct NameSource {
   InputFile& lib;
