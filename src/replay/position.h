@@ -69,13 +69,11 @@ inline int file_of(unsigned square) { return static_cast<int>(square / 8); }
 inline int rank_of(unsigned square) { return static_cast<int>(square % 8); }
 inline bool on_board(int square) { return square >= 0 && square < 64; }
 
-// Board access that treats anything off the board as an empty square and drops
-// writes there: damaged scores can name such squares.
+// Board access that treats anything off the board as an empty square: damaged
+// scores can name such squares. (Writes go through the move application's
+// board writer, which drops them there.)
 inline uint8_t piece_on(const Position& position, int square) {
   return on_board(square) ? position.board[square] : 0;
-}
-inline void put_piece(Position& position, int square, uint8_t piece) {
-  if (on_board(square)) position.board[square] = piece;
 }
 // The board byte of a Move's square, which the decoder always gives as 0..63.
 inline uint8_t piece_at(const Position& position, Square square) {
