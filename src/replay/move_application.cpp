@@ -59,7 +59,7 @@ struct BoardWriter {
   }
 };
 
-[[gnu::cold, gnu::noinline]] void report_empty_source(const Move& move, MoveReport& report) {
+[[gnu::cold, gnu::noinline]] void report_empty_source(Move move, MoveReport& report) {
   ReportWriter writer{report};
   writer.put("The source square is empty -");
   writer.put(move.piece < 8 ? source_letters[move.piece] : '?');
@@ -234,7 +234,7 @@ int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
   return weight;
 }
 
-[[gnu::cold, gnu::noinline]] void report_invalid_move(const Position& position, const Move& move,
+[[gnu::cold, gnu::noinline]] void report_invalid_move(const Position& position, Move move,
                                                       int16_t half_move_index, MoveReport& report) {
   char number[32];
   const int written =

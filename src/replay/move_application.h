@@ -34,5 +34,6 @@ int32_t apply_move(Position& position, const Move& move, int16_t half_move_index
 int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
                    int16_t half_move_index, const ReplayRules& rules, MoveReport& report);
 // Appends "Invalid move - N.SAN" (N... for Black) and a line break to the report.
-void report_invalid_move(const Position& position, const Move& move, int16_t half_move_index,
+// (The Move is taken by value: the caller's copy then never has its address taken.)
+void report_invalid_move(const Position& position, Move move, int16_t half_move_index,
                          MoveReport& report);

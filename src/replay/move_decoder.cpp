@@ -179,9 +179,8 @@ inline bool classify_code(uint8_t code, uint8_t promotion_piece, const Position&
 
 // Word mode, the switch into it and promotion prefixes: rare, kept out of the
 // common path.
-[[gnu::noinline]] bool decode_special_move(std::span<const uint8_t> score, uint16_t& cursor,
-                                           const Position& position, DecoderState& decoder,
-                                           Move& move) {
+bool decode_special_bytes(std::span<const uint8_t> score, uint16_t& cursor,
+                          const Position& position, DecoderState& decoder, Move& move) {
   ScoreReader reader{score, cursor};
   uint8_t code = score[cursor];
   if (code == end_code) return false;
@@ -213,6 +212,20 @@ inline bool classify_code(uint8_t code, uint8_t promotion_piece, const Position&
   return classify_code(code, promotion_piece, position, cursor, move);
 }
 
+struct SpecialMove {
+  bool more;
+  Move move;
+};
+
+// Returned by value, so that the caller's Move never has its address taken.
+[[gnu::noinline]] SpecialMove decode_special_move(std::span<const uint8_t> score,
+                                                  uint16_t& cursor, const Position& position,
+                                                  DecoderState& decoder) {
+  SpecialMove result{false, {}};
+  result.more = decode_special_bytes(score, cursor, position, decoder, result.move);
+  return result;
+}
+
 }  // namespace
 
 bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
@@ -237,5 +250,7 @@ bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Positio
     }
     return classify_code(code, type_pawn, position, cursor, move);
   }
-  return decode_special_move(score, cursor, position, decoder, move);
+  const SpecialMove special = decode_special_move(score, cursor, position, decoder);
+  if (special.more) move = special.move;
+  return special.more;
 }
