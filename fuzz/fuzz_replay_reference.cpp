@@ -16,6 +16,7 @@
 #include "replay/reference/position.h"
 #include "replay/reference/san_writer.h"
 #include "replay/san_writer.h"
+#include "replay/slot_search.h"
 
 namespace {
 
@@ -76,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fast_report.stop_run) break;
     require(std::memcmp(&fast, &slow, sizeof fast) == 0);
     require(occupied == occupancy_of(fast));
+    // The slot searches rely on slots 0-7 keeping their starting type.
+    for (int slot = 0; slot < first_pawn_slot; ++slot) {
+      const FixedSlots fixed = fixed_slots_of(fast.white_pieces[slot].code & type_bits);
+      require(slot >= fixed.first && slot < fixed.first + fixed.count);
+      require((fast.white_pieces[slot].code & type_bits) ==
+              (fast.black_pieces[slot].code & type_bits));
+    }
     errors += fast_weight;
     if (errors >= max_errors) break;
   }
