@@ -137,11 +137,15 @@ void open_remaining_files(RunState& run) {
   // Made once from the board, then kept up to date by every move played.
   uint64_t occupied = occupancy_of(run.position);
   for (int32_t index = 0; index < half_move_limit; ++index) {
-    write_move_prefix(run.pgn, index);
+    char* const san_room = write_move_prefix(run.pgn, index);
     Move move;
     if (!decode_move(score, cursor, run.position, run.decoder, move)) break;
+    // Already 0..63; said here once, it lets the compiler drop the range
+    // masks of every table lookup that follows.
+    move.from &= 63;
+    move.to &= 63;
     // The SAN and the move's test both judge the position before the move.
-    write_san_move(run.pgn, run.position, occupied, move);
+    write_san_move(run.pgn, san_room, run.position, occupied, move);
     error_count +=
         apply_move(run.position, occupied, move, static_cast<int16_t>(index), rules, run.report);
     if (run.report.length > 0) print_report(run);

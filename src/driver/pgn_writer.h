@@ -2,6 +2,7 @@
 // name library, the movetext layout around the SAN texts, and the result.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,23 +51,32 @@ std::string tag_value_of(const NameBuffer& name);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
 inline void start_movetext(PgnWriter& pgn) { pgn.file.put('\n'); }
+// Room reserved for one half-move's text: the line break and the move number
+// with its dot (at most 12 bytes), then the SAN and its blank (at most 9).
+inline constexpr size_t half_move_room = 32;
+
 // The line break before every eighth half-move and the move number before
 // White's; written before the move is decoded, so they also stand when the
-// score ends there.
-inline void write_move_prefix(PgnWriter& pgn, int32_t half_move_index) {
-  if (half_move_index % 8 == 0) pgn.file.put('\n');
+// score ends there. Returns where the SAN goes: the room after the prefix
+// stays reserved for it.
+inline char* write_move_prefix(PgnWriter& pgn, int32_t half_move_index) {
+  char* const start = pgn.file.reserve(half_move_room);
+  char* at = start;
+  if (half_move_index % 8 == 0) *at++ = '\n';
   if (half_move_index % 2 == 0) {
-    pgn.file.put_unsigned(static_cast<uint32_t>(half_move_index / 2 + 1));
-    pgn.file.put('.');
+    at = std::to_chars(at, at + 11, static_cast<uint32_t>(half_move_index / 2 + 1)).ptr;
+    *at++ = '.';
   }
+  pgn.file.commit(static_cast<size_t>(at - start));
+  return at;
 }
 
-// The SAN of the move, formatted straight into the output buffer, and its blank.
-inline void write_san_move(PgnWriter& pgn, const Position& position, uint64_t occupied,
+// The SAN of the move, formatted straight into the room `write_move_prefix`
+// left at `at`, and its blank.
+inline void write_san_move(PgnWriter& pgn, char* at, const Position& position, uint64_t occupied,
                            const Move& move) {
-  char* start = pgn.file.reserve(16);
-  char* end = write_san(position, occupied, move, start);
+  char* end = write_san(position, occupied, move, at);
   *end = ' ';
-  pgn.file.commit(static_cast<size_t>(end - start) + 1);
+  pgn.file.commit(static_cast<size_t>(end - at) + 1);
 }
 void write_game_result(PgnWriter& pgn, int16_t result);
