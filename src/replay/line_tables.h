@@ -1,7 +1,7 @@
 // Constant tables of the board's lines, built at compile time, and the
-// occupancy bitboard of a Position: for two squares, the line they share,
-// the step from one towards the other, their distance and the squares
-// between them; for a square and a step, the squares beyond it to the edge.
+// occupancy bitboard of a Position: for two squares, whether they share a
+// line, the squares between them and the squares past the second on the line
+// from the first; for a piece type and a square, the squares it reaches.
 // They turn the legality and check tests into a few lookups.
 #pragma once
 
@@ -23,7 +23,6 @@ struct LineInfo {
   LineKind kind;
   int8_t step;
   uint8_t distance;
-  uint8_t direction;  // index of `step` among the eight, for `squares_beyond`
 };
 
 namespace line_tables_detail {
@@ -31,26 +30,15 @@ namespace line_tables_detail {
 constexpr int abs_of(int v) { return v < 0 ? -v : v; }
 constexpr int min_of(int a, int b) { return a < b ? a : b; }
 
-// The eight steps, by direction index.
-constexpr int steps[8] = {1, -1, 8, -8, 9, -9, 7, -7};
-
 constexpr LineInfo line_info(int a, int b) {
   const int df = b / 8 - a / 8;
   const int dr = b % 8 - a % 8;
   const uint8_t distance = static_cast<uint8_t>(abs_of(df) > abs_of(dr) ? abs_of(df) : abs_of(dr));
-  if (df == 0)
-    return {LineKind::file, static_cast<int8_t>(dr > 0 ? 1 : -1), distance,
-            uint8_t(dr > 0 ? 0 : 1)};
-  if (dr == 0)
-    return {LineKind::rank, static_cast<int8_t>(df > 0 ? 8 : -8), distance,
-            uint8_t(df > 0 ? 2 : 3)};
-  if (dr == df)
-    return {LineKind::diagonal, static_cast<int8_t>(df > 0 ? 9 : -9), distance,
-            uint8_t(df > 0 ? 4 : 5)};
-  if (dr == -df)
-    return {LineKind::anti_diagonal, static_cast<int8_t>(df > 0 ? 7 : -7), distance,
-            uint8_t(df > 0 ? 6 : 7)};
-  return {LineKind::none, 0, distance, 0};
+  if (df == 0) return {LineKind::file, static_cast<int8_t>(dr > 0 ? 1 : -1), distance};
+  if (dr == 0) return {LineKind::rank, static_cast<int8_t>(df > 0 ? 8 : -8), distance};
+  if (dr == df) return {LineKind::diagonal, static_cast<int8_t>(df > 0 ? 9 : -9), distance};
+  if (dr == -df) return {LineKind::anti_diagonal, static_cast<int8_t>(df > 0 ? 7 : -7), distance};
+  return {LineKind::none, 0, distance};
 }
 
 // Squares from s to the edge, going by `step`.
@@ -109,9 +97,7 @@ constexpr bool reaches(int type, int a, int b, const LineInfo& line) {
 
 struct Tables {
   std::array<uint64_t, 64> aligned{};  // the squares sharing a line with each square
-  std::array<std::array<LineInfo, 64>, 64> lines{};
   std::array<std::array<uint64_t, 64>, 64> between{};  // squares strictly between
-  std::array<std::array<uint64_t, 8>, 64> beyond{};    // squares past s by a step, to the edge
 };
 
 constexpr Tables make_tables() {
@@ -119,17 +105,10 @@ constexpr Tables make_tables() {
   for (int a = 0; a < 64; ++a) {
     for (int b = 0; b < 64; ++b) {
       const LineInfo line = line_info(a, b);
-      t.lines[a][b] = line;
       if (line.kind == LineKind::none) continue;
       t.aligned[a] |= uint64_t{1} << b;
       for (int i = 1, square = a + line.step; i < line.distance; ++i, square += line.step) {
         t.between[a][b] |= uint64_t{1} << square;
-      }
-    }
-    for (int i = 0; i < 8; ++i) {
-      for (int k = 1, square = a + steps[i]; k <= squares_to_edge(a, steps[i]);
-           ++k, square += steps[i]) {
-        t.beyond[a][i] |= uint64_t{1} << square;
       }
     }
   }
@@ -137,6 +116,26 @@ constexpr Tables make_tables() {
 }
 
 inline constexpr Tables tables = make_tables();
+
+// For two squares a and b sharing a line: the squares past b going on from a
+// through b, up to the edge; none for a square and itself or for two squares
+// on no common line. Built apart, like the reach table below.
+using PastTable = std::array<std::array<uint64_t, 64>, 64>;
+constexpr PastTable make_past_table() {
+  PastTable past{};
+  for (int a = 0; a < 64; ++a) {
+    for (int b = 0; b < 64; ++b) {
+      const LineInfo line = line_info(a, b);
+      if (a == b || line.kind == LineKind::none) continue;
+      for (int k = 1, square = b + line.step; k <= squares_to_edge(b, line.step);
+           ++k, square += line.step) {
+        past[a][b] |= uint64_t{1} << square;
+      }
+    }
+  }
+  return past;
+}
+inline constexpr PastTable past_table = make_past_table();
 
 // By type and square: the squares `reaches` gives. Built apart from the other
 // tables, which keeps each build within the compilers' constant-evaluation limits.
@@ -170,15 +169,13 @@ inline uint64_t reach_of(int type, int square) {
 }
 inline bool is_bit_set(uint64_t squares, int square) { return (squares >> (square & 63)) & 1; }
 
-inline const LineInfo& line_between(int a, int b) {
-  return line_tables_detail::tables.lines[a & 63][b & 63];
-}
 inline uint64_t squares_between(int a, int b) {
   return line_tables_detail::tables.between[a & 63][b & 63];
 }
-// The squares after `s` going in a direction (LineInfo::direction), up to the edge.
-inline uint64_t squares_beyond(int s, int direction) {
-  return line_tables_detail::tables.beyond[s & 63][direction & 7];
+// The squares past b on the line from a through b, up to the edge (none when
+// a and b are the same square or share no line).
+inline uint64_t squares_past(int a, int b) {
+  return line_tables_detail::past_table[a & 63][b & 63];
 }
 
 // One bit per occupied square (board byte not 0).

@@ -7,13 +7,12 @@
 
 namespace {
 
-// Whether a piece moves along this kind of line: a queen on every line, a rook
-// on files and ranks, a bishop on diagonals.
-bool slides_along(uint8_t piece, LineKind line) {
+// Whether a piece moves along a line of this kind: a queen on every line, a
+// rook on files and ranks (straight lines), a bishop on diagonals.
+bool slides_along(uint8_t piece, bool straight_line) {
   const uint8_t type = piece & type_bits;
   if (type == type_queen) return true;
-  if (line == LineKind::file || line == LineKind::rank) return type == type_rook;
-  return type == type_bishop;
+  return type == (straight_line ? type_rook : type_bishop);
 }
 
 }  // namespace
@@ -24,19 +23,18 @@ bool is_path_blocked(uint64_t occupied, Square a, Square b) {
 
 bool is_king_shield(const Position& position, uint64_t occupied, Square s, uint8_t side) {
   const int king = king_square(position, side);
-  if (s == king || !share_line(king, s) || (squares_between(king, s) & occupied) != 0) {
-    return false;
-  }
-  const LineInfo& line = line_between(king, s);
-  // The direction from the king towards s leads on from s away from the king;
-  // the first piece met there decides.
-  const uint64_t beyond = squares_beyond(s, line.direction) & occupied;
+  // The pieces past s on the king's line through it (none when s is the king's
+  // square or shares no line with it): the first one met there decides, if
+  // nothing stands between the king and s.
+  const uint64_t beyond = squares_past(king, s) & occupied;
   if (beyond == 0) return false;
-  const int first = line.step > 0 ? __builtin_ctzll(beyond) : 63 - __builtin_clzll(beyond);
+  if ((squares_between(king, s) & occupied) != 0) return false;
+  // Going from the king through s, square numbers rise or fall all the way.
+  const int first = s > king ? __builtin_ctzll(beyond) : 63 - __builtin_clzll(beyond);
   const uint8_t piece = position.board[first];
   const uint8_t own_colour = side == colour_white ? colour_white : colour_black;
   if ((piece & colour_black) == own_colour) return false;
-  return slides_along(piece, line.kind);
+  return slides_along(piece, file_of(s) == file_of(king) || rank_of(s) == rank_of(king));
 }
 
 bool is_geometry_legal(const Position& position, uint64_t occupied, const Move& move) {

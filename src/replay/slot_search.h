@@ -52,6 +52,8 @@ constexpr uint16_t on(Square square, uint8_t code) {
 // found, a promotion's pawn included.
 inline uint32_t mover_slots(const PieceEntry* list, Square square, uint8_t type) {
   using namespace slot_search_detail;
+  // The uncaptured pawns are among the pawn type's slots: one search does.
+  if (type == type_pawn) return slots_matching(list, on(square, type), square_and_type);
   const uint32_t pawns = slots_matching(list, on(square, type_pawn), whole_entry);
   if (type > type_bits) return pawns;  // no type bits can equal it
   return pawns | slots_matching(list, on(square, type), square_and_type);
