@@ -36,22 +36,37 @@ char* write_pawn_move(const Move& move, char* at) {
   return at;
 }
 
-// Slots 1..15 of the mover's type standing elsewhere (the king's slot 0 is skipped).
-uint32_t rival_slots(const PieceEntry* pieces, uint8_t type, Square from) {
-  if (!pawn_slots_hold_pawns(pieces)) return slots_of_type_elsewhere(pieces, type, from) & ~1u;
-  // No promoted piece: only the fixed slots of the type can hold one.
+// Slots 1..15 of the mover's type standing elsewhere (the king's slot 0 is
+// skipped) that could reach `to` on an empty board.
+uint32_t rival_slots(const PieceEntry* pieces, uint8_t type, Square from, Square to) {
+  const auto could_reach = [&](uint32_t slots) {
+    uint32_t reaching = 0;
+    for (; slots != 0; slots &= slots - 1) {
+      const Square square = pieces[__builtin_ctz(slots)].square;
+      if (is_bit_set(reach_of(type, square), to)) reaching |= slots & (0u - slots);
+    }
+    return reaching;
+  };
+  if (!pawn_slots_hold_pawns(pieces)) {
+    return could_reach(slots_of_type_elsewhere(pieces, type, from) & ~1u);
+  }
+  // No promoted piece: only the fixed slots of the type can hold one, and
+  // they are judged without a loop.
   const FixedSlots fixed = fixed_slots_of(type);
-  const int first = fixed.first;
+  const auto rival = [&](int slot) {
+    const Square square = pieces[slot].square;
+    return uint32_t{square != from && is_bit_set(reach_of(type, square), to)} << slot;
+  };
   uint32_t slots = 0;
-  if (fixed.count > 0) slots |= uint32_t{pieces[first].square != from} << first;
-  if (fixed.count > 1) slots |= uint32_t{pieces[first + 1].square != from} << (first + 1);
+  if (fixed.count > 0) slots |= rival(fixed.first);
+  if (fixed.count > 1) slots |= rival(fixed.first + 1);
   return slots & ~1u;
 }
 
 uint8_t rivals_mask(const Position& position, uint64_t occupied, const Move& move) {
   if ((move.piece & type_bits) == type_king || move.piece == type_pawn) return 0;
   const PieceEntry* pieces = pieces_of(position, position.side_to_move);
-  uint32_t candidates = rival_slots(pieces, move.piece, move.from);
+  uint32_t candidates = rival_slots(pieces, move.piece, move.from, move.to);
   if (candidates == 0) return 0;
   const uint8_t colour = position.side_to_move == colour_white ? colour_white : colour_black;
   const uint8_t board_piece = static_cast<uint8_t>(move.piece + colour);
@@ -59,8 +74,6 @@ uint8_t rivals_mask(const Position& position, uint64_t occupied, const Move& mov
   while (candidates != 0) {
     const PieceEntry& entry = pieces[__builtin_ctz(candidates)];
     candidates &= candidates - 1;
-    // Most candidates cannot reach the target at all, whatever stands between.
-    if (!is_bit_set(reach_of(move.piece, entry.square), move.to)) continue;
     // The board decides, not the captured mark: a promoted piece can be findable only
     // through an entry that a hand-over left marked as captured.
     if (piece_on(position, entry.square) != board_piece) continue;
