@@ -154,6 +154,15 @@ constexpr ReachTable make_reach_table() {
 }
 inline constexpr ReachTable reach_table = make_reach_table();
 
+// The same for the pieces that give check from where they stand (knight,
+// bishop, rook, queen); none for the other types.
+constexpr ReachTable make_check_table() {
+  ReachTable check{};
+  for (int type = type_knight; type <= type_queen; ++type) check[type] = reach_table[type];
+  return check;
+}
+inline constexpr ReachTable check_table = make_check_table();
+
 }  // namespace line_tables_detail
 
 // Whether a and b share a file, rank or diagonal (a square shares one with
@@ -166,6 +175,11 @@ inline bool share_line(int a, int b) {
 // empty board, by the rules of `line_tables_detail::reaches`.
 inline uint64_t reach_of(int type, int square) {
   return line_tables_detail::reach_table[type & 7][square & 63];
+}
+// The squares a knight, bishop, rook or queen (bits 0-2 of `type`) on `square`
+// would attack on an empty board; none for the other types.
+inline uint64_t checks_of(int type, int square) {
+  return line_tables_detail::check_table[type & 7][square & 63];
 }
 inline bool is_bit_set(uint64_t squares, int square) { return (squares >> (square & 63)) & 1; }
 

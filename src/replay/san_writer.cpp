@@ -128,11 +128,9 @@ bool gives_check(const Position& position, uint64_t occupied, const Move& move, 
       return true;
     }
   }
-  if (move.piece == type_knight) return is_bit_set(reach_of(type_knight, move.to), king);
-  if (move.piece < type_bishop || move.piece > type_queen) return false;
   // The from-square still counts as occupied here, so a slider that moves straight
-  // away from the king gets no mark.
-  return is_bit_set(reach_of(move.piece, move.to), king) &&
+  // away from the king gets no mark. (A knight's leap has no squares between.)
+  return is_bit_set(checks_of(move.piece, move.to), king) &&
          (squares_between(move.to, king) & occupied) == 0;
 }
 
