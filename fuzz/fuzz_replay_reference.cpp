@@ -49,9 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Kept up to date by the moves, as the run keeps it.
   uint64_t occupied = occupancy_of(fast);
   for (int32_t index = 0; index < 2 * static_cast<int32_t>(move_count); ++index) {
+    // The run plays White's and Black's half-moves apart, naming the side by
+    // the index: every half-move that the loop goes on from hands the move over.
+    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
+    require(fast.side_to_move == side);
     Move fast_move{};
     reference::Move slow_move{};
-    const bool fast_more = decode_move(score, fast_cursor, fast, fast_decoder, fast_move);
+    const bool fast_more = decode_move(score, fast_cursor, fast, side, fast_decoder, fast_move);
     const bool slow_more =
         reference::decode_move(score, slow_cursor, slow, slow_decoder, slow_move);
     require(fast_more == slow_more && fast_cursor == slow_cursor &&
@@ -60,15 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(std::memcmp(&fast_move, &slow_move, sizeof fast_move) == 0);
 
     char text[16];
-    char* end = write_san(fast, occupied, fast_move, text);
+    char* end = write_san(fast, side, occupied, fast_move, text);
     reference::SanText slow_san{};
     require(std::string_view(text, static_cast<size_t>(end - text)) ==
             reference::format_san(slow, slow_move, slow_san));
 
     MoveReport fast_report{};
     reference::MoveReport slow_report{};
-    const int32_t fast_weight =
-        apply_move(fast, occupied, fast_move, static_cast<int16_t>(index), rules, fast_report);
+    const int32_t fast_weight = apply_move(fast, side, occupied, fast_move,
+                                           static_cast<int16_t>(index), rules, fast_report);
     const int32_t slow_weight = reference::apply_move(slow, slow_move, static_cast<int16_t>(index),
                                                       slow_rules, slow_report);
     require(fast_weight == slow_weight && fast_report.stop_run == slow_report.stop_run);

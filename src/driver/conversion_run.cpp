@@ -136,21 +136,31 @@ void open_remaining_files(RunState& run) {
   const int32_t half_move_limit = 2 * static_cast<int32_t>(run.header.move_count);
   // Made once from the board, then kept up to date by every move played.
   uint64_t occupied = occupancy_of(run.position);
-  for (int32_t index = 0; index < half_move_limit; ++index) {
+
+  // The half-move at `index`, played by `side`; false when the game ends there.
+  const auto play_half_move = [&](int32_t index, uint8_t side) {
     char* const san_room = write_move_prefix(run.pgn, index);
     Move move;
-    if (!decode_move(score, cursor, run.position, run.decoder, move)) break;
+    if (!decode_move(score, cursor, run.position, side, run.decoder, move)) return false;
     // Already 0..63; said here once, it lets the compiler drop the range
     // masks of every table lookup that follows.
     move.from &= 63;
     move.to &= 63;
     // The SAN and the move's test both judge the position before the move.
-    write_san_move(run.pgn, san_room, run.position, occupied, move);
-    error_count +=
-        apply_move(run.position, occupied, move, static_cast<int16_t>(index), rules, run.report);
+    write_san_move(run.pgn, san_room, run.position, side, occupied, move);
+    error_count += apply_move(run.position, side, occupied, move, static_cast<int16_t>(index),
+                              rules, run.report);
     if (run.report.length > 0) print_report(run);
     if (run.report.stop_run) throw ProcessExit{1, {}, {}};
-    if (error_count >= settings.max_errors) break;
+    return error_count < settings.max_errors;
+  };
+  // Every half-move that does not end the game is played and hands the move
+  // to the other side (a move that is not played ends the game), so White
+  // moves at even indexes and Black at odd ones. Taken in pairs, each half
+  // is compiled for its own side and its own kind of move prefix.
+  for (int32_t pair = 0; 2 * pair < half_move_limit; ++pair) {
+    if (!play_half_move(2 * pair, colour_white)) break;
+    if (2 * pair + 1 >= half_move_limit || !play_half_move(2 * pair + 1, colour_black)) break;
   }
   return error_count;
 }

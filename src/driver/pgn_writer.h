@@ -71,11 +71,11 @@ inline char* write_move_prefix(PgnWriter& pgn, int32_t half_move_index) {
   return at;
 }
 
-// The SAN of the move, formatted straight into the room `write_move_prefix`
-// left at `at`, and its blank.
-inline void write_san_move(PgnWriter& pgn, char* at, const Position& position, uint64_t occupied,
-                           const Move& move) {
-  char* end = write_san(position, occupied, move, at);
+// The SAN of the move by `side`, the side to move, formatted straight into the
+// room `write_move_prefix` left at `at`, and its blank.
+inline void write_san_move(PgnWriter& pgn, char* at, const Position& position, uint8_t side,
+                           uint64_t occupied, const Move& move) {
+  char* end = write_san(position, side, occupied, move, at);
   *end = ' ';
   pgn.file.commit(static_cast<size_t>(end - at) + 1);
 }

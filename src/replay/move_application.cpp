@@ -168,16 +168,22 @@ int find_mover(const PieceEntry* list, const Move& move) {
   return first_slot(mover_slots(list, move.from, move.piece), no_mover);
 }
 
-}  // namespace
-
-uint16_t find_move_pieces(const Position& position, const Move& move) {
-  const PieceEntry* mover_list = pieces_of(position, position.side_to_move);
-  const PieceEntry* opponent_list = pieces_of(position, other_side(position.side_to_move));
+// The mover's slot (`no_mover` when none) and the opponent's slot captured on
+// the target (0 when none), packed as in `find_move_pieces`.
+uint16_t find_pieces_of_side(const Position& position, uint8_t side, const Move& move) {
+  const PieceEntry* mover_list = pieces_of(position, side);
+  const PieceEntry* opponent_list = pieces_of(position, other_side(side));
   // A whole code of 1 is an uncaptured pawn: how a promotion, whose Move carries
   // the new type, finds its pawn. The type test ignores the captured mark.
   const int mover = find_mover(mover_list, move);
   const int captured = first_slot(uncaptured_on_square(opponent_list, move.to), 0);
   return static_cast<uint16_t>(mover | (captured << 8));
+}
+
+}  // namespace
+
+uint16_t find_move_pieces(const Position& position, const Move& move) {
+  return find_pieces_of_side(position, position.side_to_move, move);
 }
 
 int32_t apply_move(Position& position, const Move& move, int16_t half_move_index,
@@ -188,9 +194,15 @@ int32_t apply_move(Position& position, const Move& move, int16_t half_move_index
 
 int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
                    int16_t half_move_index, const ReplayRules& rules, MoveReport& report) {
+  return apply_move(position, position.side_to_move, occupied, move, half_move_index, rules,
+                    report);
+}
+
+int32_t apply_move(Position& position, uint8_t side, uint64_t& occupied, const Move& move,
+                   int16_t half_move_index, const ReplayRules& rules, MoveReport& report) {
   report.length = 0;
   report.stop_run = false;
-  const uint16_t pieces = find_move_pieces(position, move);
+  const uint16_t pieces = find_pieces_of_side(position, side, move);
   const int mover = pieces & 0xFF;
   const int captured = pieces >> 8;
 
@@ -202,9 +214,9 @@ int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
   }
 
   const uint8_t target_before = piece_at(position, move.to);
-  PieceEntry* mover_list = pieces_of(position, position.side_to_move);
+  PieceEntry* mover_list = pieces_of(position, side);
   int32_t weight = 0;
-  if (!is_move_legal(position, occupied, move)) {
+  if (!is_move_legal(position, side, occupied, move)) {
     weight = 1;
     report_invalid_move(position, move, half_move_index, report);
     if (!rules.ignore_errors) {

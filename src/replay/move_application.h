@@ -33,6 +33,9 @@ int32_t apply_move(Position& position, const Move& move, int16_t half_move_index
 // up to date with every square the move writes.
 int32_t apply_move(Position& position, uint64_t& occupied, const Move& move,
                    int16_t half_move_index, const ReplayRules& rules, MoveReport& report);
+// The same for `side`, which the caller knows to be the side to move (see decode_move).
+int32_t apply_move(Position& position, uint8_t side, uint64_t& occupied, const Move& move,
+                   int16_t half_move_index, const ReplayRules& rules, MoveReport& report);
 // Appends "Invalid move - N.SAN" (N... for Black) and a line break to the report.
 // (The Move is taken by value: the caller's copy then never has its address taken.)
 void report_invalid_move(const Position& position, Move move, int16_t half_move_index,

@@ -151,9 +151,8 @@ struct ScoreReader {
 // Writes the Move named by a byte code (after its prefixes) and passes over the
 // bytes that follow it. Returns false only for the end code.
 inline bool classify_code(uint8_t code, uint8_t promotion_piece, const Position& position,
-                          uint16_t& cursor, Move& move) {
+                          bool white, uint16_t& cursor, Move& move) {
   const CodeInfo& info = code_table[code];
-  const bool white = position.side_to_move == colour_white;
   const PieceEntry* pieces = white ? position.white_pieces : position.black_pieces;
   if (info.action == CodeAction::fixed_slot || info.action == CodeAction::pawn) {
     // The common case, one path for both: the slot's square plus the step.
@@ -180,7 +179,7 @@ inline bool classify_code(uint8_t code, uint8_t promotion_piece, const Position&
 // Word mode, the switch into it and promotion prefixes: rare, kept out of the
 // common path.
 bool decode_special_bytes(std::span<const uint8_t> score, uint16_t& cursor,
-                          const Position& position, DecoderState& decoder, Move& move) {
+                          const Position& position, bool white, DecoderState& decoder, Move& move) {
   ScoreReader reader{score, cursor};
   uint8_t code = score[cursor];
   if (code == end_code) return false;
@@ -209,7 +208,7 @@ bool decode_special_bytes(std::span<const uint8_t> score, uint16_t& cursor,
       if (!reader.next_byte(code)) return false;
     }
   }
-  return classify_code(code, promotion_piece, position, cursor, move);
+  return classify_code(code, promotion_piece, position, white, cursor, move);
 }
 
 struct SpecialMove {
@@ -218,11 +217,11 @@ struct SpecialMove {
 };
 
 // Returned by value, so that the caller's Move never has its address taken.
-[[gnu::noinline]] SpecialMove decode_special_move(std::span<const uint8_t> score,
-                                                  uint16_t& cursor, const Position& position,
+[[gnu::noinline]] SpecialMove decode_special_move(std::span<const uint8_t> score, uint16_t& cursor,
+                                                  const Position& position, bool white,
                                                   DecoderState& decoder) {
   SpecialMove result{false, {}};
-  result.more = decode_special_bytes(score, cursor, position, decoder, result.move);
+  result.more = decode_special_bytes(score, cursor, position, white, decoder, result.move);
   return result;
 }
 
@@ -230,12 +229,17 @@ struct SpecialMove {
 
 bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
                  DecoderState& decoder, Move& move) {
+  return decode_move(score, cursor, position, position.side_to_move, decoder, move);
+}
+
+bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
+                 uint8_t side, DecoderState& decoder, Move& move) {
   if (cursor >= score.size()) return false;
   const uint8_t code = score[cursor];
+  const bool white = side == colour_white;
   // Nearly every half-move is one plain byte code.
   if (code < word_mode_code && !decoder.word_mode) {
     ++cursor;
-    const bool white = position.side_to_move == colour_white;
     const SlotCode named = slot_codes[white ? 0 : 1][code];
     if (named.slot < 16) {
       const PieceEntry* pieces = white ? position.white_pieces : position.black_pieces;
@@ -248,9 +252,9 @@ bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Positio
       cursor = static_cast<uint16_t>(cursor + (named.extra & 3));
       return true;
     }
-    return classify_code(code, type_pawn, position, cursor, move);
+    return classify_code(code, type_pawn, position, white, cursor, move);
   }
-  const SpecialMove special = decode_special_move(score, cursor, position, decoder);
+  const SpecialMove special = decode_special_move(score, cursor, position, white, decoder);
   if (special.more) move = special.move;
   return special.more;
 }

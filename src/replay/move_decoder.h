@@ -22,3 +22,8 @@ inline Square square_step(Square square, uint8_t displacement) {
 // at or past the end of the span. A code with no meaning gives the Move (0, a1, a1).
 bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
                  DecoderState& decoder, Move& move);
+// The same for `side` (colour_white or colour_black), which the caller knows to
+// be the position's side to move: a caller that plays White's and Black's
+// half-moves apart lets the choices by side be made once, where it is compiled.
+bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
+                 uint8_t side, DecoderState& decoder, Move& move);

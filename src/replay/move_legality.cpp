@@ -45,9 +45,13 @@ bool is_geometry_legal(const Position& position, uint64_t occupied, const Move& 
 }
 
 bool is_move_legal(const Position& position, uint64_t occupied, const Move& move) {
+  return is_move_legal(position, position.side_to_move, occupied, move);
+}
+
+bool is_move_legal(const Position& position, uint8_t side, uint64_t occupied, const Move& move) {
   if (!is_geometry_legal(position, occupied, move)) return false;
-  const Square king = king_square(position, position.side_to_move);
-  return !(is_king_shield(position, occupied, move.from, position.side_to_move) &&
+  const Square king = king_square(position, side);
+  return !(is_king_shield(position, occupied, move.from, side) &&
            !are_aligned(move.from, move.to, king));
 }
 

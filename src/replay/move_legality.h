@@ -26,3 +26,5 @@ bool is_path_blocked(uint64_t occupied, Square a, Square b);
 bool is_king_shield(const Position& position, uint64_t occupied, Square s, uint8_t side);
 bool is_geometry_legal(const Position& position, uint64_t occupied, const Move& move);
 bool is_move_legal(const Position& position, uint64_t occupied, const Move& move);
+// The same for `side`, which the caller knows to be the side to move (see decode_move).
+bool is_move_legal(const Position& position, uint8_t side, uint64_t occupied, const Move& move);

@@ -63,12 +63,12 @@ uint32_t rival_slots(const PieceEntry* pieces, uint8_t type, Square from, Square
   return slots & ~1u;
 }
 
-uint8_t rivals_mask(const Position& position, uint64_t occupied, const Move& move) {
+uint8_t rivals_mask(const Position& position, uint8_t side, uint64_t occupied, const Move& move) {
   if ((move.piece & type_bits) == type_king || move.piece == type_pawn) return 0;
-  const PieceEntry* pieces = pieces_of(position, position.side_to_move);
+  const PieceEntry* pieces = pieces_of(position, side);
   uint32_t candidates = rival_slots(pieces, move.piece, move.from, move.to);
   if (candidates == 0) return 0;
-  const uint8_t colour = position.side_to_move == colour_white ? colour_white : colour_black;
+  const uint8_t colour = side == colour_white ? colour_white : colour_black;
   const uint8_t board_piece = static_cast<uint8_t>(move.piece + colour);
   uint8_t mask = 0;
   while (candidates != 0) {
@@ -77,7 +77,9 @@ uint8_t rivals_mask(const Position& position, uint64_t occupied, const Move& mov
     // The board decides, not the captured mark: a promoted piece can be findable only
     // through an entry that a hand-over left marked as captured.
     if (piece_on(position, entry.square) != board_piece) continue;
-    if (!is_move_legal(position, occupied, Move{move.piece, entry.square, move.to})) continue;
+    if (!is_move_legal(position, side, occupied, Move{move.piece, entry.square, move.to})) {
+      continue;
+    }
     if (file_of(entry.square) == file_of(move.from)) {
       mask |= rival_on_file;
     } else if (rank_of(entry.square) == rank_of(move.from)) {
@@ -89,9 +91,10 @@ uint8_t rivals_mask(const Position& position, uint64_t occupied, const Move& mov
   return mask;
 }
 
-char* write_piece_move(const Position& position, uint64_t occupied, const Move& move, char* at) {
+char* write_piece_move(const Position& position, uint8_t side, uint64_t occupied, const Move& move,
+                       char* at) {
   *at++ = piece_letters[move.piece & 7];
-  const uint8_t mask = rivals_mask(position, occupied, move);
+  const uint8_t mask = rivals_mask(position, side, occupied, move);
   if (mask != 0) {
     const bool file_and_rank = (mask & rival_on_file) && (mask & rival_on_rank);
     if (!(mask & rival_on_file) || file_and_rank) *at++ = file_letter(move.from);
@@ -109,10 +112,11 @@ bool pawn_attacks_king(const Move& move, int direction, int king) {
   return king == move.to + 9 * direction || king == move.to - 7 * direction;
 }
 
-bool gives_check(const Position& position, uint64_t occupied, const Move& move, bool pawn_move) {
-  const uint8_t opponent = other_side(position.side_to_move);
+bool gives_check(const Position& position, uint8_t side, uint64_t occupied, const Move& move,
+                 bool pawn_move) {
+  const uint8_t opponent = other_side(side);
   const int king = king_square(position, opponent);
-  const int direction = side_direction(position.side_to_move);
+  const int direction = side_direction(side);
   const int fd = file_of(move.to) - file_of(king);
 
   // Discovered check: the moving piece leaves a line between a slider and the king.
@@ -137,12 +141,14 @@ bool gives_check(const Position& position, uint64_t occupied, const Move& move, 
 }  // namespace
 
 uint8_t disambiguation_mask(const Position& position, const Move& move) {
-  return rivals_mask(position, occupancy_of(position), move);
+  return rivals_mask(position, position.side_to_move, occupancy_of(position), move);
 }
 
 const char* check_suffix(const Position& position, const Move& move) {
   const bool pawn_move = (piece_at(position, move.from) & type_bits) == type_pawn;
-  return gives_check(position, occupancy_of(position), move, pawn_move) ? check : no_check;
+  return gives_check(position, position.side_to_move, occupancy_of(position), move, pawn_move)
+             ? check
+             : no_check;
 }
 
 std::string_view format_san(const Position& position, const Move& move, SanText& out) {
@@ -152,6 +158,11 @@ std::string_view format_san(const Position& position, const Move& move, SanText&
 }
 
 char* write_san(const Position& position, uint64_t occupied, const Move& move, char* out) {
+  return write_san(position, position.side_to_move, occupied, move, out);
+}
+
+char* write_san(const Position& position, uint8_t side, uint64_t occupied, const Move& move,
+                char* out) {
   char* at = out;
   const bool king_move = (move.piece & type_bits) == type_king;
   const bool pawn_move = (piece_at(position, move.from) & type_bits) == type_pawn;
@@ -162,9 +173,9 @@ char* write_san(const Position& position, uint64_t occupied, const Move& move, c
   } else if (pawn_move) {
     at = write_pawn_move(move, at);
   } else {
-    at = write_piece_move(position, occupied, move, at);
+    at = write_piece_move(position, side, occupied, move, at);
   }
-  if (gives_check(position, occupied, move, pawn_move)) *at++ = '+';
+  if (gives_check(position, side, occupied, move, pawn_move)) *at++ = '+';
   *at = '\0';
   return at;
 }

@@ -19,6 +19,9 @@ std::string_view format_san(const Position& position, const Move& move, SanText&
 // The same into `out` (room for 8 bytes) given the position's occupancy (see
 // line_tables.h); returns the end of the text, where a zero byte stands.
 char* write_san(const Position& position, uint64_t occupied, const Move& move, char* out);
+// The same for `side`, which the caller knows to be the side to move (see decode_move).
+char* write_san(const Position& position, uint8_t side, uint64_t occupied, const Move& move,
+                char* out);
 // Bits of the rivals that could also reach the target: 2 one on the from-file,
 // else 1 one on the from-rank, else 4 one elsewhere.
 uint8_t disambiguation_mask(const Position& position, const Move& move);

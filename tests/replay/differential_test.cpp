@@ -44,9 +44,12 @@ int compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rul
   uint64_t occupied = occupancy_of(fast);
   for (int index = 0; index < half_moves; ++index) {
     SCOPED_TRACE("half-move " + std::to_string(index));
+    // As the run does: the side named by the index, which must be the side to move.
+    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
+    EXPECT_EQ(fast.side_to_move, side);
     Move fast_move{};
     reference::Move slow_move{};
-    const bool fast_more = decode_move(score, fast_cursor, fast, fast_decoder, fast_move);
+    const bool fast_more = decode_move(score, fast_cursor, fast, side, fast_decoder, fast_move);
     const bool slow_more =
         reference::decode_move(score, slow_cursor, slow, slow_decoder, slow_move);
     EXPECT_EQ(fast_more, slow_more);
@@ -59,11 +62,15 @@ int compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rul
     reference::SanText slow_san{};
     EXPECT_EQ(format_san(fast, fast_move, fast_san),
               reference::format_san(slow, slow_move, slow_san));
+    char run_san[16];
+    char* run_san_end = write_san(fast, side, occupied, fast_move, run_san);
+    EXPECT_EQ(std::string_view(run_san, static_cast<size_t>(run_san_end - run_san)),
+              std::string_view(slow_san.text, slow_san.length));
 
     MoveReport fast_report{};
     reference::MoveReport slow_report{};
-    const int32_t fast_weight =
-        apply_move(fast, occupied, fast_move, static_cast<int16_t>(index), rules, fast_report);
+    const int32_t fast_weight = apply_move(fast, side, occupied, fast_move,
+                                           static_cast<int16_t>(index), rules, fast_report);
     const int32_t slow_weight = reference::apply_move(slow, slow_move, static_cast<int16_t>(index),
                                                       slow_rules, slow_report);
     EXPECT_EQ(fast_weight, slow_weight);
