@@ -142,8 +142,9 @@ void open_remaining_files(RunState& run) {
     char* const san_room = write_move_prefix(run.pgn, index);
     Move move;
     if (!decode_move(score, cursor, run.position, side, run.decoder, move)) return false;
-    // Already 0..63; said here once, it lets the compiler drop the range
-    // masks of every table lookup that follows.
+    // Already in range (a type 0..7, squares 0..63); said here once, it lets
+    // the compiler drop the range masks of every table lookup that follows.
+    move.piece &= 7;
     move.from &= 63;
     move.to &= 63;
     // The SAN and the move's test both judge the position before the move.

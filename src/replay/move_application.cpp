@@ -50,7 +50,8 @@ struct BoardWriter {
   void put_on_board(Square square, uint8_t piece) {
     square &= 63;
     position.board[square] = piece;
-    occupied = (occupied & ~(uint64_t{1} << square)) | (uint64_t{piece != 0} << square);
+    const uint64_t bit = uint64_t{1} << square;
+    occupied = piece != 0 ? occupied | bit : occupied & ~bit;
   }
   void clear_on_board(Square square) {
     square &= 63;
@@ -169,21 +170,25 @@ int find_mover(const PieceEntry* list, const Move& move) {
 }
 
 // The mover's slot (`no_mover` when none) and the opponent's slot captured on
-// the target (0 when none), packed as in `find_move_pieces`.
-uint16_t find_pieces_of_side(const Position& position, uint8_t side, const Move& move) {
+// the target (0 when none).
+struct MovePieces {
+  int mover;
+  int captured;
+};
+MovePieces find_pieces_of_side(const Position& position, uint8_t side, const Move& move) {
   const PieceEntry* mover_list = pieces_of(position, side);
   const PieceEntry* opponent_list = pieces_of(position, other_side(side));
   // A whole code of 1 is an uncaptured pawn: how a promotion, whose Move carries
   // the new type, finds its pawn. The type test ignores the captured mark.
-  const int mover = find_mover(mover_list, move);
-  const int captured = first_slot(uncaptured_on_square(opponent_list, move.to), 0);
-  return static_cast<uint16_t>(mover | (captured << 8));
+  return {find_mover(mover_list, move),
+          first_slot(uncaptured_on_square(opponent_list, move.to), 0)};
 }
 
 }  // namespace
 
 uint16_t find_move_pieces(const Position& position, const Move& move) {
-  return find_pieces_of_side(position, position.side_to_move, move);
+  const MovePieces pieces = find_pieces_of_side(position, position.side_to_move, move);
+  return static_cast<uint16_t>(pieces.mover | (pieces.captured << 8));
 }
 
 int32_t apply_move(Position& position, const Move& move, int16_t half_move_index,
@@ -202,9 +207,7 @@ int32_t apply_move(Position& position, uint8_t side, uint64_t& occupied, const M
                    int16_t half_move_index, const ReplayRules& rules, MoveReport& report) {
   report.length = 0;
   report.stop_run = false;
-  const uint16_t pieces = find_pieces_of_side(position, side, move);
-  const int mover = pieces & 0xFF;
-  const int captured = pieces >> 8;
+  const auto [mover, captured] = find_pieces_of_side(position, side, move);
 
   if (mover == no_mover) {
     report_empty_source(move, report);
