@@ -46,8 +46,8 @@ class OutputFile {
   void put_unsigned(uint32_t value) { put_number(value); }
   void put_signed(int64_t value) { put_number(value); }
 
-  // Room for `count` bytes (count <= 64) written straight into the buffer;
-  // `commit` then says how many were used.
+  // Room for `count` bytes (at most the buffer's size) written straight into
+  // the buffer; `commit` then says how many were used.
   char* reserve(size_t count) {
     if (buffer_size_ - length_ < count) drain();
     return buffer_.get() + length_;

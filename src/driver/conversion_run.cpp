@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <span>
@@ -132,14 +133,18 @@ void open_remaining_files(RunState& run) {
   uint16_t cursor = 0;
   int32_t error_count = 0;
   // The decoder takes at least one byte per move, so a game never has more
-  // half-moves than its score has bytes, whatever the header claims.
-  const int32_t half_move_limit = 2 * static_cast<int32_t>(run.header.move_count);
+  // half-moves than its score has bytes, whatever the header claims: past
+  // that many the decoder has always ended the loop, and the bound changes
+  // nothing but makes the movetext's room plain.
+  const int32_t half_move_limit = std::min(2 * static_cast<int32_t>(run.header.move_count),
+                                           static_cast<int32_t>(ScoreBuffer::capacity) + 1);
   // Made once from the board, then kept up to date by every move played.
   uint64_t occupied = occupancy_of(run.position);
 
+  MovetextWriter text = reserve_movetext(run.pgn);
   // The half-move at `index`, played by `side`; false when the game ends there.
   const auto play_half_move = [&](int32_t index, uint8_t side) {
-    char* const san_room = write_move_prefix(run.pgn, index);
+    write_move_prefix(text, index);
     Move move;
     if (!decode_move(score, cursor, run.position, side, run.decoder, move)) return false;
     // Already in range (a type 0..7, squares 0..63); said here once, it lets
@@ -148,11 +153,15 @@ void open_remaining_files(RunState& run) {
     move.from &= 63;
     move.to &= 63;
     // The SAN and the move's test both judge the position before the move.
-    write_san_move(run.pgn, san_room, run.position, side, occupied, move);
+    write_san_move(text, run.position, side, occupied, move);
     error_count += apply_move(run.position, side, occupied, move, static_cast<int16_t>(index),
                               rules, run.report);
     if (run.report.length > 0) print_report(run);
-    if (run.report.stop_run) throw ProcessExit{1, {}, {}};
+    if (run.report.stop_run) {
+      // What was written, the wrong move's SAN included, stays in the .pgn.
+      commit_movetext(text);
+      throw ProcessExit{1, {}, {}};
+    }
     return error_count < settings.max_errors;
   };
   // Every half-move that does not end the game is played and hands the move
@@ -163,6 +172,7 @@ void open_remaining_files(RunState& run) {
     if (!play_half_move(2 * pair, colour_white)) break;
     if (2 * pair + 1 >= half_move_limit || !play_half_move(2 * pair + 1, colour_black)) break;
   }
+  commit_movetext(text);
   return error_count;
 }
 

@@ -51,32 +51,49 @@ std::string tag_value_of(const NameBuffer& name);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
 inline void start_movetext(PgnWriter& pgn) { pgn.file.put('\n'); }
-// Room reserved for one half-move's text: the line break and the move number
-// with its dot (at most 12 bytes), then the SAN and its blank (at most 9).
-inline constexpr size_t half_move_room = 32;
+// The movetext of one game, written straight into the .pgn's buffer: room
+// for the longest movetext a game can have is reserved when it starts, so no
+// half-move has to look at the buffer's room; `commit_movetext` commits what
+// was written, and must be called before anything else is written to the .pgn.
+struct MovetextWriter {
+  PgnWriter& pgn;
+  char* const start;
+  char* at;
+};
+
+// One half-move's text is at most 15 bytes: the line break, a move number of
+// up to five digits with its dot, the SAN (at most 7) and its blank. A score of
+// at most 4096 bytes gives at most that many half-moves (each takes at least
+// one byte), and the prefix of the half-move where the score ends follows.
+inline constexpr size_t half_move_room = 16;
+inline constexpr size_t movetext_room = (ScoreBuffer::capacity + 1) * half_move_room;
+
+inline MovetextWriter reserve_movetext(PgnWriter& pgn) {
+  char* const start = pgn.file.reserve(movetext_room);
+  return {pgn, start, start};
+}
+inline void commit_movetext(MovetextWriter& text) {
+  text.pgn.file.commit(static_cast<size_t>(text.at - text.start));
+}
 
 // The line break before every eighth half-move and the move number before
 // White's; written before the move is decoded, so they also stand when the
-// score ends there. Returns where the SAN goes: the room after the prefix
-// stays reserved for it.
-inline char* write_move_prefix(PgnWriter& pgn, int32_t half_move_index) {
-  char* const start = pgn.file.reserve(half_move_room);
-  char* at = start;
+// score ends there.
+inline void write_move_prefix(MovetextWriter& text, int32_t half_move_index) {
+  char* at = text.at;
   if (half_move_index % 8 == 0) *at++ = '\n';
   if (half_move_index % 2 == 0) {
-    at = std::to_chars(at, at + 11, static_cast<uint32_t>(half_move_index / 2 + 1)).ptr;
+    at = std::to_chars(at, at + 5, static_cast<uint32_t>(half_move_index / 2 + 1)).ptr;
     *at++ = '.';
   }
-  pgn.file.commit(static_cast<size_t>(at - start));
-  return at;
+  text.at = at;
 }
 
-// The SAN of the move by `side`, the side to move, formatted straight into the
-// room `write_move_prefix` left at `at`, and its blank.
-inline void write_san_move(PgnWriter& pgn, char* at, const Position& position, uint8_t side,
+// The SAN of the move by `side`, the side to move, and its blank.
+inline void write_san_move(MovetextWriter& text, const Position& position, uint8_t side,
                            uint64_t occupied, const Move& move) {
-  char* end = write_san(position, side, occupied, move, at);
+  char* end = write_san(position, side, occupied, move, text.at);
   *end = ' ';
-  pgn.file.commit(static_cast<size_t>(end - at) + 1);
+  text.at = end + 1;
 }
 void write_game_result(PgnWriter& pgn, int16_t result);
