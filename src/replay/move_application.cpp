@@ -159,6 +159,36 @@ void finish_pawn_move(BoardWriter board, const Move& move, int mover, uint8_t co
   if (mover > 8) hand_over_en_passant(mover_list, mover, move.to, taken_square);
 }
 
+// What the move application found out about a move before playing it.
+struct PlayedMove {
+  Move move;
+  int mover;
+  int captured;
+  uint8_t moving;         // the board byte on the from-square
+  uint8_t target_before;  // the board byte on the target
+};
+
+// The board and list writes of a move whose piece is of `colour` on the board.
+void play_on_board(BoardWriter board, const PlayedMove& played, uint8_t colour,
+                   PieceEntry* mover_list) {
+  Position& position = board.position;
+  const Move& move = played.move;
+  board.clear_on_board(move.from);
+  board.put_on_board(move.to, static_cast<uint8_t>(move.piece + colour));
+  pieces_of(position, colour)[played.mover].square = move.to;
+  if (played.captured != 0) {
+    toggle_captured(pieces_of(position, other_side(colour))[played.captured]);
+  }
+  if (played.mover > 2) hand_over_on_arrival(mover_list, played.mover, move.to);
+  if ((move.piece & type_bits) == type_king) move_castling_rook(board, move, colour);
+
+  if ((played.moving & type_bits) != type_pawn) {
+    position.double_step_pawn[colour == colour_white ? 1 : 0] = 0;
+    return;
+  }
+  finish_pawn_move(board, move, played.mover, colour, played.target_before, mover_list);
+}
+
 // The lowest slot on the from-square whose type is the Move's piece, or any
 // uncaptured pawn there. The fixed slots of the type come first and are
 // looked at directly; only when none stands there are the pawn slots searched.
@@ -233,19 +263,14 @@ int32_t apply_move(Position& position, uint8_t side, uint64_t& occupied, const M
   const uint8_t moving = piece_at(position, move.from);
   const uint8_t colour = moving & colour_black;
   position.side_to_move ^= colour_black;
+  const PlayedMove played{move, mover, captured, moving, target_before};
   BoardWriter board{position, occupied};
-  board.clear_on_board(move.from);
-  board.put_on_board(move.to, static_cast<uint8_t>(move.piece + colour));
-  pieces_of(position, colour)[mover].square = move.to;
-  if (captured != 0) toggle_captured(pieces_of(position, other_side(colour))[captured]);
-  if (mover > 2) hand_over_on_arrival(mover_list, mover, move.to);
-  if ((move.piece & type_bits) == type_king) move_castling_rook(board, move, colour);
-
-  if ((moving & type_bits) != type_pawn) {
-    position.double_step_pawn[colour == colour_white ? 1 : 0] = 0;
-    return weight;
+  // Nearly always the colour is the side's, which the caller may know.
+  if (colour == side) {
+    play_on_board(board, played, side, mover_list);
+  } else {
+    play_on_board(board, played, colour, mover_list);
   }
-  finish_pawn_move(board, move, mover, colour, target_before, mover_list);
   return weight;
 }
 
