@@ -163,33 +163,43 @@ constexpr ReachTable make_check_table() {
 }
 inline constexpr ReachTable check_table = make_check_table();
 
+// All of them in one object: the per-move code then reaches every table from
+// one base address, which leaves the compiler more registers for the move.
+struct AllTables {
+  Tables lines;
+  PastTable past;
+  ReachTable reach;
+  ReachTable check;
+};
+inline constexpr AllTables all_tables{tables, past_table, reach_table, check_table};
+
 }  // namespace line_tables_detail
 
 // Whether a and b share a file, rank or diagonal (a square shares one with
 // itself): one small table that stays in the cache, consulted first.
 inline bool share_line(int a, int b) {
-  return (line_tables_detail::tables.aligned[a & 63] >> (b & 63)) & 1;
+  return (line_tables_detail::all_tables.lines.aligned[a & 63] >> (b & 63)) & 1;
 }
 
 // The squares a piece of `type` (bits 0-2 used) reaches from `square` on an
 // empty board, by the rules of `line_tables_detail::reaches`.
 inline uint64_t reach_of(int type, int square) {
-  return line_tables_detail::reach_table[type & 7][square & 63];
+  return line_tables_detail::all_tables.reach[type & 7][square & 63];
 }
 // The squares a knight, bishop, rook or queen (bits 0-2 of `type`) on `square`
 // would attack on an empty board; none for the other types.
 inline uint64_t checks_of(int type, int square) {
-  return line_tables_detail::check_table[type & 7][square & 63];
+  return line_tables_detail::all_tables.check[type & 7][square & 63];
 }
 inline bool is_bit_set(uint64_t squares, int square) { return (squares >> (square & 63)) & 1; }
 
 inline uint64_t squares_between(int a, int b) {
-  return line_tables_detail::tables.between[a & 63][b & 63];
+  return line_tables_detail::all_tables.lines.between[a & 63][b & 63];
 }
 // The squares past b on the line from a through b, up to the edge (none when
 // a and b are the same square or share no line).
 inline uint64_t squares_past(int a, int b) {
-  return line_tables_detail::past_table[a & 63][b & 63];
+  return line_tables_detail::all_tables.past[a & 63][b & 63];
 }
 
 // One bit per occupied square (board byte not 0).
