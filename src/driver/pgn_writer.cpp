@@ -1,6 +1,7 @@
 #include "driver/pgn_writer.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,11 +31,12 @@ std::string_view cached_tag_value(NameSource& names, int group, uint16_t number,
   if (offset == TagValueCache::unknown) {
     NameBuffer name;
     lookup_name(names.lib, names.lib_path, names.library, number, pointers, strings, name);
-    const std::string value = tag_value_of(name);  // at most 510 bytes
     offset = static_cast<uint32_t>(pool.size());
-    pool += static_cast<char>(value.size() & 0xFF);
-    pool += static_cast<char>(value.size() >> 8);
-    pool += value;
+    pool.append(2, '\0');  // the length, known once the value is written
+    append_tag_value(name, pool);
+    const size_t length = pool.size() - offset - 2;  // at most 510 bytes
+    pool[offset] = static_cast<char>(length & 0xFF);
+    pool[offset + 1] = static_cast<char>(length >> 8);
   }
   const auto* length = reinterpret_cast<const uint8_t*>(pool.data() + offset);
   return std::string_view(pool.data() + offset + 2, length[0] | (length[1] << 8));
@@ -76,21 +78,30 @@ bool format_eco(uint16_t word, char* text) {
   return true;
 }
 
-std::string tag_value_of(const NameBuffer& name) {
+void append_tag_value(const NameBuffer& name, std::string& out) {
   size_t shown = 0;
   while (shown < name.length && name.text[shown] != 0) ++shown;
-  std::string value(name.length - shown, ' ');
+  // Every byte gives at most two, so the value is made here and appended once.
+  char value[2 * sizeof name.text];
+  size_t length = name.length - shown;
+  std::memset(value, ' ', length);
   for (size_t i = 0; i < shown; ++i) {
-    uint8_t c = name.text[i];
+    const uint8_t c = name.text[i];
     if (c == '\\' || c == '"') {
-      value += '\\';
-      value += static_cast<char>(c);
+      value[length++] = '\\';
+      value[length++] = static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
-      value += ' ';
+      value[length++] = ' ';
     } else {
-      value += static_cast<char>(c);
+      value[length++] = static_cast<char>(c);
     }
   }
+  out.append(value, length);
+}
+
+std::string tag_value_of(const NameBuffer& name) {
+  std::string value;
+  append_tag_value(name, value);
   return value;
 }
 

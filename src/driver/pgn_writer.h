@@ -48,6 +48,8 @@ bool format_eco(uint16_t word, char* text);
 // the left with blanks to the name's length; '\' and '"' are escaped and
 // control bytes become blanks.
 std::string tag_value_of(const NameBuffer& name);
+// The same appended to `out`.
+void append_tag_value(const NameBuffer& name, std::string& out);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
 inline void start_movetext(PgnWriter& pgn) { pgn.file.put('\n'); }
