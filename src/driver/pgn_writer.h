@@ -2,8 +2,10 @@
 // name library, the movetext layout around the SAN texts, and the result.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +80,27 @@ inline void commit_movetext(MovetextWriter& text) {
   text.pgn.file.commit(static_cast<size_t>(text.at - text.start));
 }
 
+// The move numbers of real games with their dot, ready to copy: "1." to
+// "999.", each in four bytes.
+struct MoveNumberText {
+  char bytes[4];
+  uint8_t length;
+};
+constexpr std::array<MoveNumberText, 1000> make_move_number_texts() {
+  std::array<MoveNumberText, 1000> texts{};
+  for (uint32_t number = 1; number < texts.size(); ++number) {
+    MoveNumberText& text = texts[number];
+    const uint32_t digits = number < 10 ? 1 : number < 100 ? 2 : 3;
+    for (uint32_t i = 0, rest = number; i < digits; ++i, rest /= 10) {
+      text.bytes[digits - 1 - i] = static_cast<char>('0' + rest % 10);
+    }
+    text.bytes[digits] = '.';
+    text.length = static_cast<uint8_t>(digits + 1);
+  }
+  return texts;
+}
+inline constexpr std::array<MoveNumberText, 1000> move_number_texts = make_move_number_texts();
+
 // The line break before every eighth half-move and the move number before
 // White's; written before the move is decoded, so they also stand when the
 // score ends there.
@@ -85,8 +108,16 @@ inline void write_move_prefix(MovetextWriter& text, int32_t half_move_index) {
   char* at = text.at;
   if (half_move_index % 8 == 0) *at++ = '\n';
   if (half_move_index % 2 == 0) {
-    at = std::to_chars(at, at + 5, static_cast<uint32_t>(half_move_index / 2 + 1)).ptr;
-    *at++ = '.';
+    const uint32_t number = static_cast<uint32_t>(half_move_index / 2 + 1);
+    if (number < move_number_texts.size()) {
+      // Four bytes stored at once, of which the text's own length is kept.
+      const MoveNumberText& number_text = move_number_texts[number];
+      std::memcpy(at, number_text.bytes, sizeof number_text.bytes);
+      at += number_text.length;
+    } else {
+      at = std::to_chars(at, at + 5, number).ptr;
+      *at++ = '.';
+    }
   }
   text.at = at;
 }
