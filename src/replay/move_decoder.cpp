@@ -159,7 +159,7 @@ inline bool classify_code(uint8_t code, uint8_t promotion_piece, const Position&
     const Square from = pieces[info.slot].square;
     const Square to = square_step(from, white ? info.white_step : info.black_step);
     // A pawn takes the prefix's piece, or a queen on the last rank without one.
-    const bool last_rank = rank_of(to) == 0 || rank_of(to) == 7;
+    const bool last_rank = on_edge_rank(to);
     const uint8_t pawn_piece =
         promotion_piece == type_pawn && last_rank ? type_queen : promotion_piece;
     move = {info.action == CodeAction::pawn ? pawn_piece : info.piece, from, to};
@@ -247,7 +247,7 @@ bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Positio
       const Square to = square_step(from, named.step);
       // A pawn reaching the last rank without a prefix becomes a queen.
       const bool to_queen =
-          (named.extra & pawn_code_bit) != 0 && (rank_of(to) == 0 || rank_of(to) == 7);
+          (named.extra & pawn_code_bit) != 0 && on_edge_rank(to);
       move = {static_cast<uint8_t>(to_queen ? type_queen : named.piece), from, to};
       cursor = static_cast<uint16_t>(cursor + (named.extra & 3));
       return true;

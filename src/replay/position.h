@@ -68,6 +68,8 @@ inline bool is_castle_long(const Move& move) {
 inline int file_of(unsigned square) { return static_cast<int>(square / 8); }
 inline int rank_of(unsigned square) { return static_cast<int>(square % 8); }
 inline bool on_board(int square) { return square >= 0 && square < 64; }
+// Rank 1 or rank 8: one more than the rank is then 8 or 1 (bits 1-2 clear).
+inline bool on_edge_rank(unsigned square) { return ((square + 1) & 6) == 0; }
 
 // Board access that treats anything off the board as an empty square: damaged
 // scores can name such squares. (Writes go through the move application's

@@ -21,7 +21,7 @@ constexpr const char* no_check = "";
 
 char file_letter(Square square) { return static_cast<char>('a' + file_of(square & 63)); }
 char rank_digit(Square square) { return static_cast<char>('1' + rank_of(square & 63)); }
-bool on_last_rank(Square square) { return rank_of(square) == 0 || rank_of(square) == 7; }
+bool on_last_rank(Square square) { return on_edge_rank(square); }
 
 // The longest SAN is 7 characters (Qa1xb2+), so the 16-byte buffer never fills.
 char* write_pawn_move(const Move& move, char* at) {

@@ -86,4 +86,10 @@ TEST(ReplayPosition, CastlingTestsLookAtTheMoveAlone) {
   }
 }
 
+TEST(ReplayPosition, EdgeRanksAreTheFirstAndTheLast) {
+  for (unsigned square = 0; square < 64; ++square) {
+    EXPECT_EQ(on_edge_rank(square), rank_of(square) == 0 || rank_of(square) == 7) << square;
+  }
+}
+
 }  // namespace
