@@ -40,8 +40,8 @@ bool is_king_shield(const Position& position, uint64_t occupied, Square s, uint8
 bool is_geometry_legal(const Position& position, uint64_t occupied, const Move& move) {
   const uint8_t type = piece_at(position, move.from) & type_bits;
   if (!is_bit_set(reach_of(type, move.from), move.to)) return false;
-  // Every piece but the knight needs a free path along its line.
-  return type == type_knight || (squares_between(move.from, move.to) & occupied) == 0;
+  // The path along the line must be free; a knight's leap has no squares between.
+  return (squares_between(move.from, move.to) & occupied) == 0;
 }
 
 bool is_move_legal(const Position& position, uint64_t occupied, const Move& move) {
