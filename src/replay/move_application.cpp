@@ -89,7 +89,7 @@ void hand_over_on_arrival(PieceEntry* pieces, int mover, Square to) {
   const uint32_t bits = slots_of_code_on_square(pieces, to, pieces[mover].code) & lower_slots;
   if (bits == 0) return;
   toggle_captured(pieces[mover]);
-  toggle_captured(pieces[first_slot(bits, 0)]);
+  toggle_captured(pieces[first_slot_or_0(bits)]);
 }
 
 // After an en-passant capture: the lowest pawn slot captured on the square of the
@@ -196,7 +196,8 @@ int find_mover(const PieceEntry* list, const Move& move) {
   const FixedSlots fixed = fixed_slots_of(move.piece);
   if (fixed.count > 0 && list[fixed.first].square == move.from) return fixed.first;
   if (fixed.count > 1 && list[fixed.first + 1].square == move.from) return fixed.first + 1;
-  return first_slot(mover_slots(list, move.from, move.piece), no_mover);
+  static_assert(no_mover == 16);
+  return first_slot_or_16(mover_slots(list, move.from, move.piece));
 }
 
 // The mover's slot (`no_mover` when none) and the opponent's slot captured on
@@ -211,7 +212,7 @@ MovePieces find_pieces_of_side(const Position& position, uint8_t side, const Mov
   // A whole code of 1 is an uncaptured pawn: how a promotion, whose Move carries
   // the new type, finds its pawn. The type test ignores the captured mark.
   return {find_mover(mover_list, move),
-          first_slot(uncaptured_on_square(opponent_list, move.to), 0)};
+          first_slot_or_0(uncaptured_on_square(opponent_list, move.to))};
 }
 
 }  // namespace

@@ -79,8 +79,11 @@ inline uint32_t slots_of_type_elsewhere(const PieceEntry* list, uint8_t type, Sq
   return slots_matching(list, type, type_bits) & ~slots_matching(list, on(square, 0), square_bits);
 }
 
-// The lowest set bit's slot, or `none` when no bit is set.
-inline int first_slot(uint32_t bits, int none) { return bits == 0 ? none : __builtin_ctz(bits); }
+// The lowest set bit's slot of a 16-bit answer, or 16 when no bit is set
+// (the bit above the sixteen answers then).
+inline int first_slot_or_16(uint32_t bits) { return __builtin_ctz((bits & 0xFFFF) | 0x10000); }
+// The same, or 0 when no bit is set.
+inline int first_slot_or_0(uint32_t bits) { return first_slot_or_16(bits) & 15; }
 
 // Slots 0-7 keep their starting type all game: a capture or a hand-over
 // changes only the captured mark, and a promotion rewrites a pawn's slot or
