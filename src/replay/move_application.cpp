@@ -84,9 +84,13 @@ void hand_over_on_arrival(PieceEntry* pieces, int mover, Square to) {
     return;
   }
   // Slots 1 .. mover - 1 whose type is the mover's whole code, on the arrival
-  // square. A mover carrying the captured mark matches no type.
+  // square. A mover carrying the captured mark matches no type; a pawn's type
+  // only pawn slots hold.
   const uint32_t lower_slots = ((1u << mover) - 1) & ~1u;
-  const uint32_t bits = slots_of_code_on_square(pieces, to, pieces[mover].code) & lower_slots;
+  const uint8_t code = pieces[mover].code;
+  const uint32_t bits = (code == type_pawn ? pawn_slots_of_code_on_square(pieces, to, code)
+                                           : slots_of_code_on_square(pieces, to, code)) &
+                        lower_slots;
   if (bits == 0) return;
   toggle_captured(pieces[mover]);
   toggle_captured(pieces[first_slot_or_0(bits)]);

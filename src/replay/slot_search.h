@@ -37,6 +37,21 @@ inline uint32_t slots_matching(const PieceEntry* list, uint16_t pattern, uint16_
 #endif
 }
 
+// The same for the pawn slots 8-15 alone (the other bits are 0): one test of
+// eight entries, for the searches that no fixed slot can answer.
+inline uint32_t pawn_slots_matching(const PieceEntry* list, uint16_t pattern, uint16_t mask) {
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi16(static_cast<short>(pattern));
+  const __m128i bits = _mm_set1_epi16(static_cast<short>(mask));
+  const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + 8));
+  const __m128i equal =
+      _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(lanes, want), bits), _mm_setzero_si128());
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(equal, _mm_setzero_si128()))) << 8;
+#else
+  return slots_matching(list, pattern, mask) & 0xFF00;
+#endif
+}
+
 namespace slot_search_detail {
 constexpr uint16_t square_bits = 0xFF00;
 constexpr uint16_t square_and_type = 0xFF07;
@@ -52,8 +67,9 @@ constexpr uint16_t on(Square square, uint8_t code) {
 // found, a promotion's pawn included.
 inline uint32_t mover_slots(const PieceEntry* list, Square square, uint8_t type) {
   using namespace slot_search_detail;
-  // The uncaptured pawns are among the pawn type's slots: one search does.
-  if (type == type_pawn) return slots_matching(list, on(square, type), square_and_type);
+  // The uncaptured pawns are among the pawn type's slots, which only pawn
+  // slots can hold (slots 0-7 keep their starting types): one search does.
+  if (type == type_pawn) return pawn_slots_matching(list, on(square, type), square_and_type);
   const uint32_t pawns = slots_matching(list, on(square, type_pawn), whole_entry);
   if (type > type_bits) return pawns;  // no type bits can equal it
   return pawns | slots_matching(list, on(square, type), square_and_type);
@@ -64,6 +80,12 @@ inline uint32_t mover_slots(const PieceEntry* list, Square square, uint8_t type)
 inline uint32_t slots_of_code_on_square(const PieceEntry* list, Square square, uint8_t code) {
   using namespace slot_search_detail;
   return code > type_bits ? 0 : slots_matching(list, on(square, code), square_and_type);
+}
+
+// The same among the pawn slots alone, for a `code` that only they can hold.
+inline uint32_t pawn_slots_of_code_on_square(const PieceEntry* list, Square square, uint8_t code) {
+  using namespace slot_search_detail;
+  return code > type_bits ? 0 : pawn_slots_matching(list, on(square, code), square_and_type);
 }
 
 // Slots on `square` without the captured mark.
