@@ -21,7 +21,6 @@ constexpr const char* no_check = "";
 
 char file_letter(Square square) { return static_cast<char>('a' + file_of(square & 63)); }
 char rank_digit(Square square) { return static_cast<char>('1' + rank_of(square & 63)); }
-bool on_last_rank(Square square) { return on_edge_rank(square); }
 
 // The longest SAN is 7 characters (Qa1xb2+), so the 16-byte buffer never fills.
 char* write_pawn_move(const Move& move, char* at) {
@@ -32,7 +31,7 @@ char* write_pawn_move(const Move& move, char* at) {
     *at++ = file_letter(move.to);
   }
   *at++ = rank_digit(move.to);
-  if (on_last_rank(move.to)) *at++ = promotion_letters[move.piece & 7];
+  if (on_edge_rank(move.to)) *at++ = promotion_letters[move.piece & 7];
   return at;
 }
 
@@ -125,7 +124,7 @@ bool gives_check(const Position& position, uint8_t side, uint64_t occupied, cons
     return true;
   }
   if (pawn_move) {
-    if (!on_last_rank(move.to)) return pawn_attacks_king(move, direction, king);
+    if (!on_edge_rank(move.to)) return pawn_attacks_king(move, direction, king);
     // A new rook or queen on the king's file: the pawn's own square does not block.
     if ((move.piece == type_rook || move.piece == type_queen) && fd == 0 &&
         !is_path_blocked(occupied, move.from, static_cast<Square>(king))) {
