@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include "support/file_bytes.h"
 
 TEST(PgnWriter, EcoWords) {
   struct Case {
@@ -10,9 +13,10 @@ TEST(PgnWriter, EcoWords) {
     const char* text;  // nullptr: no ECO tag
   };
   const Case cases[] = {
-      {0x2000, "A00"},   {0x4303, "B12/03"}, {0x7040, "C65"},  {0x203F, "A00"},
-      {0x0000, nullptr}, {0x3900, nullptr},  {0xC000, nullptr}, {0xE000, nullptr},
-      {0xA000 | (99 << 6) | 62, "E99/62"},   {0x2001, "A00/01"},
+      {0x2000, "A00"},    {0x4303, "B12/03"}, {0x7040, "C65"},
+      {0x203F, "A00"},    {0x0000, nullptr},  {0x3900, nullptr},
+      {0xC000, nullptr},  {0xE000, nullptr},  {0xA000 | (99 << 6) | 62, "E99/62"},
+      {0x2001, "A00/01"},
   };
   for (const Case& c : cases) {
     char text[8] = {};
@@ -47,6 +51,25 @@ TEST(PgnWriter, TagValuesAreSafePgnStrings) {
   EXPECT_EQ(tag_value_of(name_of("ab\0cd"s)), "   ab");
   EXPECT_EQ(tag_value_of(name_of("\0x"s)), "  ");
   EXPECT_EQ(tag_value_of(name_of(R"(say "hi" \o/)")), R"(say \"hi\" \\o/)");
-  EXPECT_EQ(tag_value_of(name_of("a\nb\tc\x7f" "d\x1f")), "a b c d ");
+  EXPECT_EQ(tag_value_of(name_of("a\nb\tc\x7f"
+                                 "d\x1f")),
+            "a b c d ");
   EXPECT_EQ(tag_value_of(name_of("M\xfcller \xe9")), "M\xfcller \xe9");  // high bytes unchanged
+}
+
+// Move numbers 1 to 999 come from a table, larger ones are formatted: both
+// must give the same layout, the line break before every eighth half-move
+// included.
+TEST(PgnWriter, MovePrefixesOnBothSidesOfTheNumberTable) {
+  const std::string path = ::testing::TempDir() + "move_prefixes.pgn";
+  PgnWriter pgn;
+  ASSERT_TRUE(pgn.file.create(path));
+  MovetextWriter text = reserve_movetext(pgn);
+  for (int32_t index : {0, 1, 2, 8, 18, 1996, 1997, 1998, 2000, 65532}) {
+    write_move_prefix(text, index);
+  }
+  commit_movetext(text);
+  ASSERT_TRUE(pgn.file.close());
+  const Bytes written = read_file_bytes(path);
+  EXPECT_EQ(std::string(written.begin(), written.end()), "\n1.2.\n5.10.999.1000.\n1001.32767.");
 }
