@@ -4,87 +4,23 @@
 // freely underneath while the output stays byte for byte the same.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "replay/line_tables.h"
-#include "replay/move_application.h"
-#include "replay/move_decoder.h"
-#include "replay/position.h"
-#include "replay/reference/move_application.h"
-#include "replay/reference/move_decoder.h"
-#include "replay/reference/position.h"
-#include "replay/reference/san_writer.h"
-#include "replay/san_writer.h"
+#include "replay/lockstep_replay.h"
 
 namespace {
 
-static_assert(sizeof(Position) == sizeof(reference::Position));
-
-bool same_position(const Position& fast, const reference::Position& slow) {
-  return std::memcmp(&fast, &slow, sizeof fast) == 0;
-}
-
 // Replays one score in both versions; returns the half-moves compared.
 int compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rules) {
-  Position fast{};
-  DecoderState fast_decoder;
-  reference::Position slow{};
-  reference::DecoderState slow_decoder;
-  setup_start_position(fast, fast_decoder);
-  reference::setup_start_position(slow, slow_decoder);
-  reference::ReplayRules slow_rules{rules.ignore_errors, rules.max_errors};
-  uint16_t fast_cursor = 0, slow_cursor = 0;
-  int32_t errors = 0;
-  // Kept up to date by the moves, as the run keeps it.
-  uint64_t occupied = occupancy_of(fast);
-  for (int index = 0; index < half_moves; ++index) {
-    SCOPED_TRACE("half-move " + std::to_string(index));
-    // As the run does: the side named by the index, which must be the side to move.
-    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
-    EXPECT_EQ(fast.side_to_move, side);
-    Move fast_move{};
-    reference::Move slow_move{};
-    const bool fast_more = decode_move(score, fast_cursor, fast, side, fast_decoder, fast_move);
-    const bool slow_more =
-        reference::decode_move(score, slow_cursor, slow, slow_decoder, slow_move);
-    EXPECT_EQ(fast_more, slow_more);
-    EXPECT_EQ(fast_cursor, slow_cursor);
-    EXPECT_EQ(fast_decoder.word_mode, slow_decoder.word_mode);
-    if (!fast_more || !slow_more) return index;
-    EXPECT_EQ(std::memcmp(&fast_move, &slow_move, sizeof fast_move), 0);
-
-    SanText fast_san{};
-    reference::SanText slow_san{};
-    EXPECT_EQ(format_san(fast, fast_move, fast_san),
-              reference::format_san(slow, slow_move, slow_san));
-    char run_san[16];
-    char* run_san_end = write_san(fast, side, occupied, fast_move, run_san);
-    EXPECT_EQ(std::string_view(run_san, static_cast<size_t>(run_san_end - run_san)),
-              std::string_view(slow_san.text, slow_san.length));
-
-    MoveReport fast_report{};
-    reference::MoveReport slow_report{};
-    const int32_t fast_weight = apply_move(fast, side, occupied, fast_move,
-                                           static_cast<int16_t>(index), rules, fast_report);
-    const int32_t slow_weight = reference::apply_move(slow, slow_move, static_cast<int16_t>(index),
-                                                      slow_rules, slow_report);
-    EXPECT_EQ(fast_weight, slow_weight);
-    EXPECT_EQ(std::string_view(fast_report.text, fast_report.length),
-              std::string_view(slow_report.text, slow_report.length));
-    EXPECT_EQ(fast_report.stop_run, slow_report.stop_run);
-    if (fast_report.stop_run) return index + 1;
-    EXPECT_TRUE(same_position(fast, slow));
-    EXPECT_EQ(occupied, occupancy_of(fast));
-    if (::testing::Test::HasFailure()) return index + 1;
-    errors += fast_weight;
-    if (errors >= rules.max_errors) return index + 1;
-  }
-  return half_moves;
+  const LockstepResult result = replay_in_lockstep(score, half_moves, rules);
+  EXPECT_EQ(result.disagreement, "");
+  return result.half_moves;
 }
 
 // Random bytes that lean towards meaningful codes, so games run long enough

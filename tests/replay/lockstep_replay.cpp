@@ -1,0 +1,110 @@
+#include "replay/lockstep_replay.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "replay/line_tables.h"
+#include "replay/move_decoder.h"
+#include "replay/position.h"
+#include "replay/reference/move_application.h"
+#include "replay/reference/move_decoder.h"
+#include "replay/reference/position.h"
+#include "replay/reference/san_writer.h"
+#include "replay/san_writer.h"
+#include "replay/slot_search.h"
+
+static_assert(sizeof(Position) == sizeof(reference::Position));
+
+namespace {
+
+// The slot searches rely on slots 0-7 keeping their starting type in both lists.
+bool fixed_slots_keep_their_types(const Position& position) {
+  for (int slot = 0; slot < first_pawn_slot; ++slot) {
+    const uint8_t type = position.white_pieces[slot].code & type_bits;
+    const FixedSlots fixed = fixed_slots_of(type);
+    if (slot < fixed.first || slot >= fixed.first + fixed.count) return false;
+    if (type != (position.black_pieces[slot].code & type_bits)) return false;
+  }
+  return true;
+}
+
+// The first of the half-move's checks that fails, or nullptr.
+struct HalfMove {
+  int32_t index;
+  const char* failed = nullptr;
+  void check(bool holds, const char* what) {
+    if (failed == nullptr && !holds) failed = what;
+  }
+};
+
+}  // namespace
+
+LockstepResult replay_in_lockstep(std::span<const uint8_t> score, int32_t half_move_limit,
+                                  const ReplayRules& rules) {
+  Position fast{};
+  DecoderState fast_decoder;
+  reference::Position slow{};
+  reference::DecoderState slow_decoder;
+  setup_start_position(fast, fast_decoder);
+  reference::setup_start_position(slow, slow_decoder);
+  const reference::ReplayRules slow_rules{rules.ignore_errors, rules.max_errors};
+  uint16_t fast_cursor = 0, slow_cursor = 0;
+  int32_t errors = 0;
+  // Kept up to date by the moves, as the run keeps it.
+  uint64_t occupied = occupancy_of(fast);
+  LockstepResult result;
+  const auto disagree = [&](const HalfMove& half_move) {
+    result.disagreement = "half-move " + std::to_string(half_move.index) + ": " + half_move.failed;
+    return result;
+  };
+  for (int32_t index = 0; index < half_move_limit; ++index) {
+    HalfMove half_move{index};
+    // As the run does: the side named by the index, which must be the side to move.
+    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
+    half_move.check(fast.side_to_move == side, "the side to move is not the index's");
+    Move fast_move{};
+    reference::Move slow_move{};
+    const bool fast_more = decode_move(score, fast_cursor, fast, side, fast_decoder, fast_move);
+    const bool slow_more =
+        reference::decode_move(score, slow_cursor, slow, slow_decoder, slow_move);
+    half_move.check(fast_more == slow_more, "the decoders disagree on the score's end");
+    half_move.check(fast_cursor == slow_cursor, "the decoders' cursors differ");
+    half_move.check(fast_decoder.word_mode == slow_decoder.word_mode, "word modes differ");
+    if (half_move.failed != nullptr) return disagree(half_move);
+    if (!fast_more) return result;
+    half_move.check(std::memcmp(&fast_move, &slow_move, sizeof fast_move) == 0, "Moves differ");
+    if (half_move.failed != nullptr) return disagree(half_move);
+
+    SanText fast_san{};
+    reference::SanText slow_san{};
+    const std::string_view slow_text = reference::format_san(slow, slow_move, slow_san);
+    half_move.check(format_san(fast, fast_move, fast_san) == slow_text, "format_san differs");
+    char run_san[16];
+    const char* run_san_end = write_san(fast, side, occupied, fast_move, run_san);
+    half_move.check(
+        std::string_view(run_san, static_cast<size_t>(run_san_end - run_san)) == slow_text,
+        "the run's SAN differs");
+
+    MoveReport fast_report{};
+    reference::MoveReport slow_report{};
+    const int32_t fast_weight = apply_move(fast, side, occupied, fast_move,
+                                           static_cast<int16_t>(index), rules, fast_report);
+    const int32_t slow_weight = reference::apply_move(slow, slow_move, static_cast<int16_t>(index),
+                                                      slow_rules, slow_report);
+    ++result.half_moves;
+    half_move.check(fast_weight == slow_weight, "weights differ");
+    half_move.check(std::string_view(fast_report.text, fast_report.length) ==
+                        std::string_view(slow_report.text, slow_report.length),
+                    "reports differ");
+    half_move.check(fast_report.stop_run == slow_report.stop_run, "stop_run differs");
+    if (half_move.failed != nullptr) return disagree(half_move);
+    if (fast_report.stop_run) return result;
+    half_move.check(std::memcmp(&fast, &slow, sizeof fast) == 0, "Positions differ");
+    half_move.check(occupied == occupancy_of(fast), "the kept occupancy is not the board's");
+    half_move.check(fixed_slots_keep_their_types(fast), "a fixed slot changed its type");
+    if (half_move.failed != nullptr) return disagree(half_move);
+    errors += fast_weight;
+    if (errors >= rules.max_errors) return result;
+  }
+  return result;
+}
