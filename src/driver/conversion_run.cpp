@@ -21,6 +21,7 @@
 #include "replay/move_decoder.h"
 #include "replay/position.h"
 #include "replay/san_writer.h"
+#include "replay/slot_move.h"
 
 namespace {
 
@@ -123,46 +124,80 @@ void open_remaining_files(RunState& run) {
   run.console.put(std::string_view(run.report.text, run.report.length));
 }
 
+// Where a game's replay stands between two half-moves.
+struct ReplayPoint {
+  uint16_t cursor;     // the next score byte
+  uint64_t occupied;   // the board's occupancy bits
+  char* text;          // where the next movetext byte goes
+  int32_t error_count;
+};
+
+// A half-move that is not a plain one (see play_slot_move), played the
+// general way: decoded, written, tested and applied, its report printed and
+// a wrong move stopping the run. False when the game ends there. Kept apart,
+// so that the plain half-moves' loop has the registers to itself.
+[[gnu::noinline, gnu::flatten]] bool play_general_half_move(RunState& run, MovetextWriter& text,
+                                                            ReplayPoint& point, int32_t index,
+                                                            uint8_t side) {
+  const RunSettings& settings = run.command.settings;
+  const ReplayRules rules{settings.ignore_errors, settings.max_errors};
+  const std::span<const uint8_t> score(run.score.bytes, run.score.length);
+  Move move;
+  if (!decode_move(score, point.cursor, run.position, side, run.decoder, move)) return false;
+  // Already in range (a type 0..7, squares 0..63); said here once, it lets
+  // the compiler drop the range masks of every table lookup that follows.
+  move.piece &= 7;
+  move.from &= 63;
+  move.to &= 63;
+  // The SAN and the move's test both judge the position before the move.
+  text.at = point.text;
+  write_san_move(text, run.position, side, point.occupied, move);
+  point.text = text.at;
+  point.error_count += apply_move(run.position, side, point.occupied, move,
+                                  static_cast<int16_t>(index), rules, run.report);
+  if (run.report.length > 0) print_report(run);
+  if (run.report.stop_run) {
+    // What was written, the wrong move's SAN included, stays in the .pgn.
+    commit_movetext(text);
+    throw ProcessExit{1, {}, {}};
+  }
+  return true;
+}
+
 // Replays the score half-move by half-move, writing each SAN; returns the
 // game's error count.
 [[gnu::flatten]] int32_t replay_game(RunState& run) {
-  const RunSettings& settings = run.command.settings;
-  const ReplayRules rules{settings.ignore_errors, settings.max_errors};
-  std::span<const uint8_t> score(run.score.bytes, run.score.length);
+  const int16_t max_errors = run.command.settings.max_errors;
+  const std::span<const uint8_t> score(run.score.bytes, run.score.length);
   setup_start_position(run.position, run.decoder);
-  uint16_t cursor = 0;
-  int32_t error_count = 0;
   // The decoder takes at least one byte per move, so a game never has more
   // half-moves than its score has bytes, whatever the header claims: past
   // that many the decoder has always ended the loop, and the bound changes
   // nothing but makes the movetext's room plain.
   const int32_t half_move_limit = std::min(2 * static_cast<int32_t>(run.header.move_count),
                                            static_cast<int32_t>(ScoreBuffer::capacity) + 1);
-  // Made once from the board, then kept up to date by every move played.
-  uint64_t occupied = occupancy_of(run.position);
-
   MovetextWriter text = reserve_movetext(run.pgn);
+  // The occupancy is made once from the board, then kept up to date by every
+  // move played.
+  uint16_t cursor = 0;
+  uint64_t occupied = occupancy_of(run.position);
+  int32_t error_count = 0;
   // The half-move at `index`, played by `side`; false when the game ends there.
   const auto play_half_move = [&](int32_t index, uint8_t side) {
     write_move_prefix(text, index);
-    Move move;
-    if (!decode_move(score, cursor, run.position, side, run.decoder, move)) return false;
-    // Already in range (a type 0..7, squares 0..63); said here once, it lets
-    // the compiler drop the range masks of every table lookup that follows.
-    move.piece &= 7;
-    move.from &= 63;
-    move.to &= 63;
-    // The SAN and the move's test both judge the position before the move.
-    write_san_move(text, run.position, side, occupied, move);
-    error_count += apply_move(run.position, side, occupied, move, static_cast<int16_t>(index),
-                              rules, run.report);
-    if (run.report.length > 0) print_report(run);
-    if (run.report.stop_run) {
-      // What was written, the wrong move's SAN included, stays in the .pgn.
-      commit_movetext(text);
-      throw ProcessExit{1, {}, {}};
+    if (char* end =
+            play_slot_move(run.position, side, occupied, score, cursor, run.decoder, text.at)) {
+      *end = ' ';
+      text.at = end + 1;
+      return error_count < max_errors;
     }
-    return error_count < settings.max_errors;
+    ReplayPoint point{cursor, occupied, text.at, error_count};
+    const bool played = play_general_half_move(run, text, point, index, side);
+    cursor = point.cursor;
+    occupied = point.occupied;
+    text.at = point.text;
+    error_count = point.error_count;
+    return played && error_count < max_errors;
   };
   // Every half-move that does not end the game is played and hands the move
   // to the other side (a move that is not played ends the game), so White

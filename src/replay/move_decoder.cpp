@@ -232,26 +232,40 @@ bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Positio
   return decode_move(score, cursor, position, position.side_to_move, decoder, move);
 }
 
+bool decode_slot_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
+                      uint8_t side, const DecoderState& decoder, SlotMove& out) {
+  if (cursor >= score.size() || decoder.word_mode) return false;
+  const uint8_t code = score[cursor];
+  if (code >= word_mode_code) return false;
+  const bool white = side == colour_white;
+  const SlotCode named = slot_codes[white ? 0 : 1][code];
+  if (named.slot >= 16) return false;
+  const PieceEntry* pieces = white ? position.white_pieces : position.black_pieces;
+  const Square from = pieces[named.slot].square;
+  const Square to = square_step(from, named.step);
+  const bool pawn_code = (named.extra & pawn_code_bit) != 0;
+  // A pawn reaching the last rank without a prefix becomes a queen.
+  const bool to_queen = pawn_code & on_edge_rank(to);
+  out.move = {static_cast<uint8_t>(to_queen ? type_queen : named.piece), from, to};
+  out.slot = named.slot;
+  out.pawn_code = pawn_code;
+  cursor = static_cast<uint16_t>(cursor + 1 + (named.extra & 3));
+  return true;
+}
+
 bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
                  uint8_t side, DecoderState& decoder, Move& move) {
   if (cursor >= score.size()) return false;
+  // Nearly every half-move is one plain byte code.
+  SlotMove named;
+  if (decode_slot_move(score, cursor, position, side, decoder, named)) {
+    move = named.move;
+    return true;
+  }
   const uint8_t code = score[cursor];
   const bool white = side == colour_white;
-  // Nearly every half-move is one plain byte code.
   if (code < word_mode_code && !decoder.word_mode) {
     ++cursor;
-    const SlotCode named = slot_codes[white ? 0 : 1][code];
-    if (named.slot < 16) {
-      const PieceEntry* pieces = white ? position.white_pieces : position.black_pieces;
-      const Square from = pieces[named.slot].square;
-      const Square to = square_step(from, named.step);
-      // A pawn reaching the last rank without a prefix becomes a queen.
-      const bool to_queen =
-          (named.extra & pawn_code_bit) != 0 && on_edge_rank(to);
-      move = {static_cast<uint8_t>(to_queen ? type_queen : named.piece), from, to};
-      cursor = static_cast<uint16_t>(cursor + (named.extra & 3));
-      return true;
-    }
     return classify_code(code, type_pawn, position, white, cursor, move);
   }
   const SpecialMove special = decode_special_move(score, cursor, position, white, decoder);

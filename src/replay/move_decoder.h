@@ -27,3 +27,17 @@ bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Positio
 // half-moves apart lets the choices by side be made once, where it is compiled.
 bool decode_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
                  uint8_t side, DecoderState& decoder, Move& move);
+
+// A half-move of one byte code naming a slot of the mover's list (a king,
+// queen, rook, bishop, knight or pawn code, without a prefix, out of word
+// mode): nearly every half-move of a game.
+struct SlotMove {
+  Move move;
+  uint8_t slot;    // the slot the code names
+  bool pawn_code;  // one of the pawn codes
+};
+// Decodes such a half-move as decode_move does and advances the cursor past
+// it; returns false, and changes nothing, when the half-move at `cursor` is
+// of another kind or the score ends there.
+bool decode_slot_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
+                      uint8_t side, const DecoderState& decoder, SlotMove& out);

@@ -62,6 +62,8 @@ uint32_t rival_slots(const PieceEntry* pieces, uint8_t type, Square from, Square
   return slots & ~1u;
 }
 
+}  // namespace
+
 uint8_t rivals_mask(const Position& position, uint8_t side, uint64_t occupied, const Move& move) {
   if ((move.piece & type_bits) == type_king || move.piece == type_pawn) return 0;
   const PieceEntry* pieces = pieces_of(position, side);
@@ -90,15 +92,21 @@ uint8_t rivals_mask(const Position& position, uint8_t side, uint64_t occupied, c
   return mask;
 }
 
+char* write_disambiguation(uint8_t mask, Square from, char* at) {
+  if (mask != 0) {
+    const bool file_and_rank = (mask & rival_on_file) && (mask & rival_on_rank);
+    if (!(mask & rival_on_file) || file_and_rank) *at++ = file_letter(from);
+    if (mask & rival_on_file) *at++ = rank_digit(from);
+  }
+  return at;
+}
+
+namespace {
+
 char* write_piece_move(const Position& position, uint8_t side, uint64_t occupied, const Move& move,
                        char* at) {
   *at++ = piece_letters[move.piece & 7];
-  const uint8_t mask = rivals_mask(position, side, occupied, move);
-  if (mask != 0) {
-    const bool file_and_rank = (mask & rival_on_file) && (mask & rival_on_rank);
-    if (!(mask & rival_on_file) || file_and_rank) *at++ = file_letter(move.from);
-    if (mask & rival_on_file) *at++ = rank_digit(move.from);
-  }
+  at = write_disambiguation(rivals_mask(position, side, occupied, move), move.from, at);
   if (piece_at(position, move.to) != 0) *at++ = 'x';
   *at++ = file_letter(move.to);
   *at++ = rank_digit(move.to);
@@ -110,6 +118,8 @@ char* write_piece_move(const Position& position, uint8_t side, uint64_t occupied
 bool pawn_attacks_king(const Move& move, int direction, int king) {
   return king == move.to + 9 * direction || king == move.to - 7 * direction;
 }
+
+}  // namespace
 
 bool gives_check(const Position& position, uint8_t side, uint64_t occupied, const Move& move,
                  bool pawn_move) {
@@ -137,7 +147,6 @@ bool gives_check(const Position& position, uint8_t side, uint64_t occupied, cons
          (squares_between(move.to, king) & occupied) == 0;
 }
 
-}  // namespace
 
 uint8_t disambiguation_mask(const Position& position, const Move& move) {
   return rivals_mask(position, position.side_to_move, occupancy_of(position), move);

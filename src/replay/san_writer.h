@@ -22,6 +22,16 @@ char* write_san(const Position& position, uint64_t occupied, const Move& move, c
 // The same for `side`, which the caller knows to be the side to move (see decode_move).
 char* write_san(const Position& position, uint8_t side, uint64_t occupied, const Move& move,
                 char* out);
+// The parts of the SAN, for a caller that writes the rest itself; `side` is
+// the side to move.
+// The rivals' bits as disambiguation_mask gives them (0 for king and pawn moves).
+uint8_t rivals_mask(const Position& position, uint8_t side, uint64_t occupied, const Move& move);
+// The from-square's file, rank or both that the rivals' bits call for.
+char* write_disambiguation(uint8_t mask, Square from, char* at);
+// Whether the move gives check as the format judges it; `pawn_move` when the
+// board holds a pawn on the from-square.
+bool gives_check(const Position& position, uint8_t side, uint64_t occupied, const Move& move,
+                 bool pawn_move);
 // Bits of the rivals that could also reach the target: 2 one on the from-file,
 // else 1 one on the from-rank, else 4 one elsewhere.
 uint8_t disambiguation_mask(const Position& position, const Move& move);

@@ -16,11 +16,11 @@
 
 namespace {
 
-// Replays one score in both versions; returns the half-moves compared.
-int compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rules) {
+// Replays one score in both versions.
+LockstepResult compare_game(std::span<const uint8_t> score, int half_moves, ReplayRules rules) {
   const LockstepResult result = replay_in_lockstep(score, half_moves, rules);
   EXPECT_EQ(result.disagreement, "");
-  return result.half_moves;
+  return result;
 }
 
 // Random bytes that lean towards meaningful codes, so games run long enough
@@ -73,21 +73,27 @@ std::vector<std::vector<uint8_t>> corpus_scores() {
 TEST(Differential, RealGamesAgreeMoveByMove) {
   std::vector<std::vector<uint8_t>> games = corpus_scores();
   if (games.empty()) GTEST_SKIP() << "no real-games corpus here";
-  long compared = 0;
+  long compared = 0, plain = 0;
   for (size_t i = 0; i < games.size() && !HasFailure(); ++i) {
     SCOPED_TRACE("game " + std::to_string(i + 1));
-    compared += compare_game(games[i], 1000, ReplayRules{false, 10});
+    const LockstepResult result = compare_game(games[i], 1000, ReplayRules{false, 10});
+    compared += result.half_moves;
+    plain += result.plain_half_moves;
   }
   EXPECT_GT(compared, 300000);
+  // Real games go nearly all the way through the one-pass path.
+  EXPECT_GT(plain, compared * 9 / 10);
 }
 
 TEST(Differential, RandomScoresAgreeMoveByMove) {
   std::mt19937 random(19960501);
   std::uniform_int_distribution<int> limit(-2, 40);
+  long plain = 0;
   for (int game = 0; game < 6000 && !HasFailure(); ++game) {
     SCOPED_TRACE("random game " + std::to_string(game));
     std::vector<uint8_t> score = random_score(random);
     ReplayRules rules{game % 7 != 0, static_cast<int16_t>(limit(random))};
-    compare_game(score, 400, rules);
+    plain += compare_game(score, 400, rules).plain_half_moves;
   }
+  EXPECT_GT(plain, 0);
 }

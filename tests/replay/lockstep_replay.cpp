@@ -11,6 +11,7 @@
 #include "replay/reference/position.h"
 #include "replay/reference/san_writer.h"
 #include "replay/san_writer.h"
+#include "replay/slot_move.h"
 #include "replay/slot_search.h"
 
 static_assert(sizeof(Position) == sizeof(reference::Position));
@@ -62,6 +63,20 @@ LockstepResult replay_in_lockstep(std::span<const uint8_t> score, int32_t half_m
     // As the run does: the side named by the index, which must be the side to move.
     const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
     half_move.check(fast.side_to_move == side, "the side to move is not the index's");
+    // The run's one-pass plain half-move, tried on a copy first: when it
+    // takes the half-move, its SAN and what it leaves must be the general
+    // path's, with a weight of 0; when it declines, it must change nothing.
+    Position plain = fast;
+    uint64_t plain_occupied = occupied;
+    uint16_t plain_cursor = fast_cursor;
+    char plain_san[16];
+    const char* plain_end =
+        play_slot_move(plain, side, plain_occupied, score, plain_cursor, fast_decoder, plain_san);
+    if (plain_end == nullptr) {
+      half_move.check(std::memcmp(&plain, &fast, sizeof plain) == 0 && plain_occupied == occupied &&
+                          plain_cursor == fast_cursor,
+                      "a declined plain half-move changed the state");
+    }
     Move fast_move{};
     reference::Move slow_move{};
     const bool fast_more = decode_move(score, fast_cursor, fast, side, fast_decoder, fast_move);
@@ -97,6 +112,18 @@ LockstepResult replay_in_lockstep(std::span<const uint8_t> score, int32_t half_m
                         std::string_view(slow_report.text, slow_report.length),
                     "reports differ");
     half_move.check(fast_report.stop_run == slow_report.stop_run, "stop_run differs");
+    if (half_move.failed != nullptr) return disagree(half_move);
+    if (plain_end != nullptr) {
+      ++result.plain_half_moves;
+      half_move.check(fast_weight == 0 && fast_report.length == 0,
+                      "a plain half-move is not sound");
+      half_move.check(std::string_view(plain_san, static_cast<size_t>(plain_end - plain_san)) ==
+                          slow_text,
+                      "the plain half-move's SAN differs");
+      half_move.check(std::memcmp(&plain, &fast, sizeof plain) == 0 && plain_occupied == occupied &&
+                          plain_cursor == fast_cursor,
+                      "the plain half-move's result differs");
+    }
     if (half_move.failed != nullptr) return disagree(half_move);
     if (fast_report.stop_run) return result;
     half_move.check(std::memcmp(&fast, &slow, sizeof fast) == 0, "Positions differ");

@@ -14,6 +14,7 @@
 struct LockstepResult {
   std::string disagreement;  // the first one found; empty when all agreed
   int half_moves = 0;        // the half-moves compared
+  int plain_half_moves = 0;  // of them, those the one-pass plain path took
 };
 
 // Plays at most `half_move_limit` half-moves, stopping where the run would:

@@ -1,0 +1,140 @@
+// The plain half-move, played in one pass. Each step below is the general
+// path's own rule for the case at hand (move_decoder.cpp, move_legality.cpp,
+// move_application.cpp); a half-move outside that case is left untouched for
+// the general path.
+#include "replay/slot_move.h"
+
+#include "replay/line_tables.h"
+#include "replay/move_decoder.h"
+#include "replay/move_legality.h"
+#include "replay/san_writer.h"
+#include "replay/slot_search.h"
+
+namespace {
+
+// Whether the named slot is the mover the general path would find: for a
+// pawn code an uncaptured pawn with no pawn-type slot below it on the square
+// (a promoted piece or a captured pawn there would be found first); for a
+// fixed slot the first of its pair, or the second when the first stands elsewhere.
+bool is_named_slot_the_mover(const PieceEntry* list, const SlotMove& named) {
+  const int slot = named.slot;
+  const Square from = named.move.from;
+  if (named.pawn_code) {
+    using namespace slot_search_detail;
+    return list[slot].code == type_pawn &&
+           first_slot_or_16(pawn_slots_matching(list, on(from, type_pawn), square_and_type)) ==
+               slot;
+  }
+  const bool second_of_pair = (slot & 1) != 0 && slot < first_pawn_slot;
+  return !(second_of_pair && list[slot - 1].square == from);
+}
+
+// An arriving piece takes over the lowest slot of its code recorded on the
+// arrival square, as in the general path; `mover` is above 2 and its list
+// entry already stands on `to`.
+void hand_over_on_arrival(PieceEntry* list, int mover, Square to) {
+  const uint8_t code = list[mover].code;
+  uint32_t lower = 0;
+  if (mover < first_pawn_slot) {
+    const PieceEntry& partner = list[mover - 1];
+    lower = (mover & 1) != 0 && partner.square == to && (partner.code & type_bits) == code;
+    lower <<= mover - 1;
+  } else {
+    // The mover is an uncaptured pawn, whose type only pawn slots hold.
+    lower = pawn_slots_of_code_on_square(list, to, code) & ((1u << mover) - 1);
+  }
+  if (lower == 0) return;
+  list[mover].code ^= captured_mark;
+  list[first_slot_or_0(lower)].code ^= captured_mark;
+}
+
+// Plays the decoded slot move when it is plain, as a pawn code (`pawn`) or
+// a piece's; each kind is compiled apart. Returns the end of the SAN, or
+// nullptr having changed nothing.
+template <bool pawn_move>
+char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const SlotMove& named,
+                 char* san) {
+  // Whole integers from here on, each in its range: the compiler then needs
+  // no mask at the table lookups.
+  const unsigned piece = pawn_move ? type_pawn : named.move.piece & 7u;
+  const unsigned from = named.move.from & 63u;
+  const unsigned to = named.move.to & 63u;
+  const Move move{static_cast<uint8_t>(piece), static_cast<uint8_t>(from), static_cast<uint8_t>(to)};
+  const bool white = side == colour_white;
+  const unsigned colour = white ? colour_white : colour_black;
+  PieceEntry* list = white ? position.white_pieces : position.black_pieces;
+  PieceEntry* opponent_list = white ? position.black_pieces : position.white_pieces;
+
+  // The board must hold the side's own piece of the Move's type: a pawn for
+  // a pawn code (one reaching the last rank is a promotion, left alone).
+  const unsigned moving = position.board[from];
+  const unsigned target_before = position.board[to];
+  if (pawn_move && named.move.piece != type_pawn) return nullptr;
+  if (moving != colour + piece) return nullptr;
+  if (!is_named_slot_the_mover(list, named)) return nullptr;
+  const int direction = white ? 1 : -1;
+  const bool double_step = pawn_move && to == from + 2 * direction;
+  if (pawn_move) {
+    // En passant: any other pawn move onto an empty square but one step ahead.
+    if (target_before == 0 && !double_step && to != from + direction) return nullptr;
+  } else if (piece == type_king && (to == from + 16 || to + 16 == from)) {
+    return nullptr;  // castling
+  }
+
+  // The legality test: the path, then the own king's shield.
+  if (!is_bit_set(reach_of(piece, from), to)) return nullptr;
+  if ((squares_between(from, to) & occupied) != 0) return nullptr;
+  const Square king = list[0].square;
+  if (is_king_shield(position, occupied, static_cast<Square>(from), side) &&
+      !are_aligned(static_cast<Square>(from), static_cast<Square>(to), king)) {
+    return nullptr;
+  }
+
+  // The SAN judges the position before the move.
+  char* at = san;
+  if (pawn_move) {
+    *at++ = static_cast<char>('a' + from / 8);
+    // The change of file alone makes a capture.
+    if ((from ^ to) >= 8) {
+      *at++ = 'x';
+      *at++ = static_cast<char>('a' + to / 8);
+    }
+  } else {
+    *at++ = "??NBRQK?"[piece];
+    at = write_disambiguation(rivals_mask(position, side, occupied, move), move.from, at);
+    if (target_before != 0) *at++ = 'x';
+    *at++ = static_cast<char>('a' + to / 8);
+  }
+  *at++ = static_cast<char>('1' + to % 8);
+  if (gives_check(position, side, occupied, move, pawn_move)) *at++ = '+';
+  *at = '\0';
+
+  const int mover = named.slot;
+  const int captured = first_slot_or_0(uncaptured_on_square(opponent_list, move.to));
+  position.side_to_move ^= colour_black;
+  position.board[from] = 0;
+  position.board[to] = static_cast<uint8_t>(moving);
+  occupied = (occupied & ~(uint64_t{1} << from)) | uint64_t{1} << to;
+  list[mover].square = move.to;
+  // Slot 0 stays as it is: a captured slot of 0 means nothing is captured.
+  opponent_list[captured].code ^= captured != 0 ? captured_mark : 0;
+  if (mover > 2) hand_over_on_arrival(list, mover, move.to);
+  const int c = white ? 0 : 1;
+  position.double_step_pawn[1 - c] = 0;
+  if (double_step) position.double_step_pawn[c] = static_cast<uint8_t>(mover);
+  return at;
+}
+
+}  // namespace
+
+char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
+                     std::span<const uint8_t> score, uint16_t& cursor, const DecoderState& decoder,
+                     char* san) {
+  uint16_t next = cursor;
+  SlotMove named;
+  if (!decode_slot_move(score, next, position, side, decoder, named)) return nullptr;
+  char* const end = named.pawn_code ? play_plain<true>(position, side, occupied, named, san)
+                                    : play_plain<false>(position, side, occupied, named, san);
+  if (end != nullptr) cursor = next;
+  return end;
+}

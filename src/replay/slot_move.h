@@ -1,0 +1,19 @@
+// Nearly every half-move of a game is plain: one byte code naming a slot of
+// the mover's list, for the side's own piece on the board, legal, and neither
+// castling, en passant nor a promotion. Such a half-move is decoded, written
+// and played here in one pass, with the same result as the general path
+// (decode_move, write_san, apply_move) and a weight of 0.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "replay/position.h"
+
+// Plays the half-move at `cursor` in `score` for `side` (the side to move)
+// when it is plain: writes its SAN at `san` (room for 8 bytes), advances the
+// cursor and returns the end of the SAN text. Returns nullptr, having changed
+// nothing, for any other half-move, which the general path then plays.
+char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
+                     std::span<const uint8_t> score, uint16_t& cursor, const DecoderState& decoder,
+                     char* san);
