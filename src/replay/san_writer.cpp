@@ -64,11 +64,13 @@ uint32_t rival_slots(const PieceEntry* pieces, uint8_t type, Square from, Square
 
 }  // namespace
 
-uint8_t rivals_mask(const Position& position, uint8_t side, uint64_t occupied, const Move& move) {
-  if ((move.piece & type_bits) == type_king || move.piece == type_pawn) return 0;
+namespace {
+
+// The bits of the candidates that are rivals indeed: the side's piece of the
+// Move's type on the board, with a legal move to the target.
+[[gnu::noinline]] uint8_t mask_of_rivals(const Position& position, uint8_t side, uint64_t occupied,
+                                         const Move& move, uint32_t candidates) {
   const PieceEntry* pieces = pieces_of(position, side);
-  uint32_t candidates = rival_slots(pieces, move.piece, move.from, move.to);
-  if (candidates == 0) return 0;
   const uint8_t colour = side == colour_white ? colour_white : colour_black;
   const uint8_t board_piece = static_cast<uint8_t>(move.piece + colour);
   uint8_t mask = 0;
@@ -90,6 +92,28 @@ uint8_t rivals_mask(const Position& position, uint8_t side, uint64_t occupied, c
     }
   }
   return mask;
+}
+
+}  // namespace
+
+uint8_t rivals_mask(const Position& position, uint8_t side, uint64_t occupied, const Move& move) {
+  if ((move.piece & type_bits) == type_king || move.piece == type_pawn) return 0;
+  const PieceEntry* pieces = pieces_of(position, side);
+  const uint32_t candidates = rival_slots(pieces, move.piece, move.from, move.to);
+  if (candidates == 0) return 0;
+  return mask_of_rivals(position, side, occupied, move, candidates);
+}
+
+uint8_t rivals_mask_of_slot(const Position& position, uint8_t side, uint64_t occupied,
+                            const Move& move, int slot) {
+  const PieceEntry* pieces = pieces_of(position, side);
+  if (!pawn_slots_hold_pawns(pieces)) return rivals_mask(position, side, occupied, move);
+  // The fixed slots of the type are the mover and its partner of a pair,
+  // if it has one; the mover stands on the from-square.
+  if (slot < 2) return 0;
+  const Square square = pieces[slot ^ 1].square;
+  if (square == move.from || !is_bit_set(reach_of(move.piece, square), move.to)) return 0;
+  return mask_of_rivals(position, side, occupied, move, 1u << (slot ^ 1));
 }
 
 char* write_disambiguation(uint8_t mask, Square from, char* at) {

@@ -101,7 +101,9 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     }
   } else {
     *at++ = "??NBRQK?"[piece];
-    at = write_disambiguation(rivals_mask(position, side, occupied, move), move.from, at);
+    at = write_disambiguation(
+        piece == type_king ? 0 : rivals_mask_of_slot(position, side, occupied, move, named.slot),
+        move.from, at);
     if (target_before != 0) *at++ = 'x';
     *at++ = static_cast<char>('a' + to / 8);
   }
