@@ -126,9 +126,9 @@ void open_remaining_files(RunState& run) {
 
 // Where a game's replay stands between two half-moves.
 struct ReplayPoint {
-  uint16_t cursor;     // the next score byte
-  uint64_t occupied;   // the board's occupancy bits
-  char* text;          // where the next movetext byte goes
+  uint16_t cursor;    // the next score byte
+  uint64_t occupied;  // the board's occupancy bits
+  char* text;         // where the next movetext byte goes
   int32_t error_count;
 };
 
@@ -185,8 +185,8 @@ struct ReplayPoint {
   // The half-move at `index`, played by `side`; false when the game ends there.
   const auto play_half_move = [&](int32_t index, uint8_t side) {
     write_move_prefix(text, index);
-    if (char* end =
-            play_slot_move(run.position, side, occupied, score, cursor, run.decoder, text.at)) {
+    if (char* end = play_slot_move(run.position, side, occupied, score, cursor, run.decoder,
+                                   text.at)) [[likely]] {
       *end = ' ';
       text.at = end + 1;
       return error_count < max_errors;

@@ -21,9 +21,8 @@ bool is_named_slot_the_mover(const PieceEntry* list, const SlotMove& named) {
   const Square from = named.move.from;
   if (named.pawn_code) {
     using namespace slot_search_detail;
-    return list[slot].code == type_pawn &&
-           first_slot_or_16(pawn_slots_matching(list, on(from, type_pawn), square_and_type)) ==
-               slot;
+    return list[slot].code == type_pawn && first_slot_or_16(pawn_slots_matching(
+                                               list, on(from, type_pawn), square_and_type)) == slot;
   }
   const bool second_of_pair = (slot & 1) != 0 && slot < first_pawn_slot;
   return !(second_of_pair && list[slot - 1].square == from);
@@ -59,7 +58,8 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   const unsigned piece = pawn_move ? type_pawn : named.move.piece & 7u;
   const unsigned from = named.move.from & 63u;
   const unsigned to = named.move.to & 63u;
-  const Move move{static_cast<uint8_t>(piece), static_cast<uint8_t>(from), static_cast<uint8_t>(to)};
+  const Move move{static_cast<uint8_t>(piece), static_cast<uint8_t>(from),
+                  static_cast<uint8_t>(to)};
   const bool white = side == colour_white;
   const unsigned colour = white ? colour_white : colour_black;
   PieceEntry* list = white ? position.white_pieces : position.black_pieces;
@@ -69,24 +69,30 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   // a pawn code (one reaching the last rank is a promotion, left alone).
   const unsigned moving = position.board[from];
   const unsigned target_before = position.board[to];
-  if (pawn_move && named.move.piece != type_pawn) return nullptr;
-  if (moving != colour + piece) return nullptr;
-  if (!is_named_slot_the_mover(list, named)) return nullptr;
+  if (pawn_move && named.move.piece != type_pawn) [[unlikely]]
+    return nullptr;
+  if (moving != colour + piece) [[unlikely]]
+    return nullptr;
+  if (!is_named_slot_the_mover(list, named)) [[unlikely]]
+    return nullptr;
   const int direction = white ? 1 : -1;
   const bool double_step = pawn_move && to == from + 2 * direction;
   if (pawn_move) {
     // En passant: any other pawn move onto an empty square but one step ahead.
-    if (target_before == 0 && !double_step && to != from + direction) return nullptr;
-  } else if (piece == type_king && (to == from + 16 || to + 16 == from)) {
+    if (target_before == 0 && !double_step && to != from + direction) [[unlikely]]
+      return nullptr;
+  } else if (piece == type_king && (to == from + 16 || to + 16 == from)) [[unlikely]] {
     return nullptr;  // castling
   }
 
   // The legality test: the path, then the own king's shield.
-  if (!is_bit_set(reach_of(piece, from), to)) return nullptr;
-  if ((squares_between(from, to) & occupied) != 0) return nullptr;
+  if (!is_bit_set(reach_of(piece, from), to)) [[unlikely]]
+    return nullptr;
+  if ((squares_between(from, to) & occupied) != 0) [[unlikely]]
+    return nullptr;
   const Square king = list[0].square;
   if (is_king_shield(position, occupied, static_cast<Square>(from), side) &&
-      !are_aligned(static_cast<Square>(from), static_cast<Square>(to), king)) {
+      !are_aligned(static_cast<Square>(from), static_cast<Square>(to), king)) [[unlikely]] {
     return nullptr;
   }
 
@@ -134,7 +140,8 @@ char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                      char* san) {
   uint16_t next = cursor;
   SlotMove named;
-  if (!decode_slot_move(score, next, position, side, decoder, named)) return nullptr;
+  if (!decode_slot_move(score, next, position, side, decoder, named)) [[unlikely]]
+    return nullptr;
   char* const end = named.pawn_code ? play_plain<true>(position, side, occupied, named, san)
                                     : play_plain<false>(position, side, occupied, named, san);
   if (end != nullptr) cursor = next;
