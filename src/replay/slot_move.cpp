@@ -47,6 +47,47 @@ void hand_over_on_arrival(PieceEntry* list, int mover, Square to) {
   list[first_slot_or_0(lower)].code ^= captured_mark;
 }
 
+// Castling from the king's home square: the general path's king move and
+// rook update, whatever stands on the squares the rook leaves and takes.
+// Returns the end of the SAN, or nullptr having changed nothing.
+[[gnu::noinline]] char* play_castling(Position& position, uint8_t side, uint64_t& occupied,
+                                      const Move& move, char* san) {
+  const bool white = side == colour_white;
+  const unsigned colour = white ? colour_white : colour_black;
+  const unsigned from = move.from & 63u;
+  const unsigned to = move.to & 63u;
+  const bool short_side = to == from + 16;
+  if (from != (white ? 32u : 39u)) return nullptr;  // e1 / e8
+  const int rook_slot = short_side ? 3 : 2;
+  const unsigned corner = short_side ? from + 24 : from - 32;  // h / a
+  const unsigned rook_to = short_side ? from + 8 : from - 8;   // f / d
+  PieceEntry* list = white ? position.white_pieces : position.black_pieces;
+  // The king's path; a king on its own square shields nothing.
+  if (!is_bit_set(reach_of(type_king, from), to)) return nullptr;
+  if ((squares_between(from, to) & occupied) != 0) return nullptr;
+
+  char* at = san;
+  *at++ = 'O', *at++ = '-', *at++ = 'O';
+  if (!short_side) *at++ = '-', *at++ = 'O';
+  if (gives_check(position, side, occupied, move, false)) *at++ = '+';
+  *at = '\0';
+
+  PieceEntry* opponent_list = white ? position.black_pieces : position.white_pieces;
+  const int captured = first_slot_or_0(uncaptured_on_square(opponent_list, move.to));
+  position.side_to_move ^= colour_black;
+  position.board[from] = 0;
+  position.board[to] = static_cast<uint8_t>(colour + type_king);
+  position.board[corner] = 0;
+  position.board[rook_to] = static_cast<uint8_t>(colour + type_rook);
+  occupied &= ~(uint64_t{1} << from | uint64_t{1} << corner);
+  occupied |= uint64_t{1} << to | uint64_t{1} << rook_to;
+  list[0].square = static_cast<Square>(to);
+  list[rook_slot].square = static_cast<Square>(rook_to);
+  opponent_list[captured].code ^= captured != 0 ? captured_mark : 0;
+  position.double_step_pawn[white ? 1 : 0] = 0;
+  return at;
+}
+
 // Plays the decoded slot move when it is plain, as a pawn code (`pawn`) or
 // a piece's; each kind is compiled apart. Returns the end of the SAN, or
 // nullptr having changed nothing.
@@ -82,7 +123,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     if (target_before == 0 && !double_step && to != from + direction) [[unlikely]]
       return nullptr;
   } else if (piece == type_king && (to == from + 16 || to + 16 == from)) [[unlikely]] {
-    return nullptr;  // castling
+    return play_castling(position, side, occupied, move, san);
   }
 
   // The legality test: the path, then the own king's shield.
