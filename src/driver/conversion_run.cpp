@@ -174,8 +174,12 @@ struct ReplayPoint {
   // half-moves than its score has bytes, whatever the header claims: past
   // that many the decoder has always ended the loop, and the bound changes
   // nothing but makes the movetext's room plain.
-  const int32_t half_move_limit = std::min(2 * static_cast<int32_t>(run.header.move_count),
-                                           static_cast<int32_t>(ScoreBuffer::capacity) + 1);
+  int32_t half_move_limit = std::min(2 * static_cast<int32_t>(run.header.move_count),
+                                     static_cast<int32_t>(ScoreBuffer::capacity) + 1);
+  // The game goes on after a half-move while its errors stay below the
+  // limit. A sound half-move adds none, so only the first can meet a limit
+  // of 0 or less; after the others the test is made where the errors change.
+  if (max_errors <= 0) half_move_limit = std::min(half_move_limit, 1);
   MovetextWriter text = reserve_movetext(run.pgn);
   // The occupancy is made once from the board, then kept up to date by every
   // move played.
@@ -189,7 +193,7 @@ struct ReplayPoint {
                                    text.at)) [[likely]] {
       *end = ' ';
       text.at = end + 1;
-      return error_count < max_errors;
+      return true;
     }
     ReplayPoint point{cursor, occupied, text.at, error_count};
     const bool played = play_general_half_move(run, text, point, index, side);
