@@ -51,9 +51,15 @@ ensure_database() {
 }
 
 # Converts NAME once into NAME.pgn and NAME.stdout; sets `seconds` (wall
-# clock) and `peak` (KiB). A failed run ends the benchmark.
+# clock) and `peak` (KiB). A failed run ends the benchmark. Each run writes a
+# new .pgn, as a first conversion does: the one of the run before is removed
+# first, unless the second argument is "overwrite". (Truncating a large file
+# the run has just written makes the kernel free its cached pages at the
+# open, and ext4 flushes the file rewritten from empty at the close: about
+# half a second for the million games' 650 MB, reported apart.)
 convert_timed() {
   local name=$1 status=0
+  [ "${2:-}" = overwrite ] || rm -f "$name.pgn"
   /usr/bin/time -f '%e %M' -o "$name.time" "$program" "$name.bfi" >"$name.stdout" || status=$?
   if [ "$status" -ne 0 ]; then
     echo "pawnshift $name.bfi failed with status $status:" >&2
@@ -78,6 +84,9 @@ for ((run = 1; run <= runs; ++run)); do
   peaks+=("$peak")
   echo "  run $run: $seconds s, peak RSS $peak KiB"
 done
+convert_timed big overwrite
+overwrite_seconds=$seconds
+echo "  once more over the last run's .pgn: $overwrite_seconds s"
 grep -aq ' 0 of them with error' big.stdout || echo "WARNING: games with error, see $data_dir/big.stdout"
 median_seconds=$(printf '%s\n' "${times[@]}" | median)
 peak_big=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
@@ -105,7 +114,8 @@ echo "$games $pgn_sum $stdout_sum" >checksums.last
   echo
   echo "== pawnshift benchmark: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
   echo "database      $data_dir/big.bfi: $(group "$games") games, $(awk -v b="$(stat -c %s big.bgb)" 'BEGIN { printf "%.1f", b / 1e6 }') MB of scores"
-  echo "runs          ${times[*]} s (median $median_seconds s)"
+  echo "runs          ${times[*]} s (median $median_seconds s), each to a new .pgn"
+  echo "              $overwrite_seconds s overwriting the .pgn of the run before"
   awk -v g="$games" -v s="$median_seconds" -v b="$pgn_bytes" 'BEGIN {
     printf "speed         %.0f games/s, %.1f MB/s of PGN (%.1f MB written)\n", g / s, b / s / 1e6, b / 1e6 }'
   awk -v a="$peak_small" -v b="$peak_slice" -v c="$peak_big" -v n="$(group "$games")" 'BEGIN {

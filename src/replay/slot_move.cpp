@@ -155,7 +155,18 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     *at++ = static_cast<char>('a' + to / 8);
   }
   *at++ = static_cast<char>('1' + to % 8);
-  if (gives_check(position, side, occupied, move, pawn_move)) *at++ = '+';
+  // The check mark as gives_check judges it; a plain pawn move is no
+  // promotion, so it checks only diagonally ahead.
+  const Square opponent_king = opponent_list[0].square;
+  const bool discovered =
+      is_king_shield(position, occupied, static_cast<Square>(from), other_side(side)) &&
+      !are_aligned(static_cast<Square>(from), static_cast<Square>(to), opponent_king);
+  const int opponent = opponent_king & 63;
+  const bool direct = pawn_move ? opponent == static_cast<int>(to) + 9 * direction ||
+                                      opponent == static_cast<int>(to) - 7 * direction
+                                : is_bit_set(checks_of(piece, to), opponent) &&
+                                      (squares_between(to, opponent) & occupied) == 0;
+  if (discovered || direct) *at++ = '+';
   *at = '\0';
 
   const int mover = named.slot;
@@ -165,8 +176,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   position.board[to] = static_cast<uint8_t>(moving);
   occupied = (occupied & ~(uint64_t{1} << from)) | uint64_t{1} << to;
   list[mover].square = move.to;
-  // Slot 0 stays as it is: a captured slot of 0 means nothing is captured.
-  opponent_list[captured].code ^= captured != 0 ? captured_mark : 0;
+  if (captured != 0) opponent_list[captured].code ^= captured_mark;
   if (mover > 2) hand_over_on_arrival(list, mover, move.to);
   const int c = white ? 0 : 1;
   position.double_step_pawn[1 - c] = 0;
