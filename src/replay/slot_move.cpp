@@ -24,7 +24,8 @@ bool is_named_slot_the_mover(const PieceEntry* list, const SlotMove& named) {
     return list[slot].code == type_pawn && first_slot_or_16(pawn_slots_matching(
                                                list, on(from, type_pawn), square_and_type)) == slot;
   }
-  const bool second_of_pair = (slot & 1) != 0 && slot < first_pawn_slot;
+  // Slots 3, 5 and 7.
+  const bool second_of_pair = ((0xA8u >> slot) & 1) != 0;
   return !(second_of_pair && list[slot - 1].square == from);
 }
 
