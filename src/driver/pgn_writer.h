@@ -80,22 +80,24 @@ inline void commit_movetext(MovetextWriter& text) {
   text.pgn.file.commit(static_cast<size_t>(text.at - text.start));
 }
 
-// The move numbers of real games with their dot, ready to copy: "1." to
-// "999.", each in four bytes.
+// The prefixes of White's half-moves in real games, ready to copy: the move
+// number with its dot, "1." to "999.", after the line break that comes
+// before every eighth half-move (so before move 1, 5, 9, ...). Eight bytes
+// each, stored at once; the last byte holds the text's own length.
 struct MoveNumberText {
-  char bytes[4];
-  uint8_t length;
+  char bytes[8];
 };
 constexpr std::array<MoveNumberText, 1000> make_move_number_texts() {
   std::array<MoveNumberText, 1000> texts{};
   for (uint32_t number = 1; number < texts.size(); ++number) {
-    MoveNumberText& text = texts[number];
+    char* at = texts[number].bytes;
+    if ((number - 1) % 4 == 0) *at++ = '\n';
     const uint32_t digits = number < 10 ? 1 : number < 100 ? 2 : 3;
     for (uint32_t i = 0, rest = number; i < digits; ++i, rest /= 10) {
-      text.bytes[digits - 1 - i] = static_cast<char>('0' + rest % 10);
+      at[digits - 1 - i] = static_cast<char>('0' + rest % 10);
     }
-    text.bytes[digits] = '.';
-    text.length = static_cast<uint8_t>(digits + 1);
+    at[digits] = '.';
+    texts[number].bytes[7] = static_cast<char>(at + digits + 1 - texts[number].bytes);
   }
   return texts;
 }
@@ -103,21 +105,21 @@ inline constexpr std::array<MoveNumberText, 1000> move_number_texts = make_move_
 
 // The line break before every eighth half-move and the move number before
 // White's; written before the move is decoded, so they also stand when the
-// score ends there.
+// score ends there. Black's half-moves, at odd indexes, have neither.
 inline void write_move_prefix(MovetextWriter& text, int32_t half_move_index) {
+  if (half_move_index % 2 != 0) return;
   char* at = text.at;
-  if (half_move_index % 8 == 0) *at++ = '\n';
-  if (half_move_index % 2 == 0) {
-    const uint32_t number = static_cast<uint32_t>(half_move_index / 2 + 1);
-    if (number < move_number_texts.size()) {
-      // Four bytes stored at once, of which the text's own length is kept.
-      const MoveNumberText& number_text = move_number_texts[number];
-      std::memcpy(at, number_text.bytes, sizeof number_text.bytes);
-      at += number_text.length;
-    } else {
-      at = std::to_chars(at, at + 5, number).ptr;
-      *at++ = '.';
-    }
+  const uint32_t number = static_cast<uint32_t>(half_move_index / 2 + 1);
+  if (number < move_number_texts.size()) {
+    // Eight bytes stored at once (the half-move's room holds them), of which
+    // the text's own length is kept.
+    const MoveNumberText& number_text = move_number_texts[number];
+    std::memcpy(at, number_text.bytes, sizeof number_text.bytes);
+    at += number_text.bytes[7];
+  } else {
+    if (half_move_index % 8 == 0) *at++ = '\n';
+    at = std::to_chars(at, at + 5, number).ptr;
+    *at++ = '.';
   }
   text.at = at;
 }
