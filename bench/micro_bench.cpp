@@ -1,7 +1,9 @@
 // micro_bench: Google Benchmark timings of the per-move work and of the name
 // lookup, on the complete games of the real-games corpus: decode_move,
-// format_san, apply_move, a whole game's replay as the run does it (decode,
-// SAN, apply), and lookup_name on the benchmark database's library.
+// format_san, apply_move, a whole game's replay through these general
+// functions (decode, SAN, apply) and as the run does it (the one-pass plain
+// half-move, the general functions for the others), and lookup_name on the
+// benchmark database's library.
 // The corpus folder is PAWNSHIFT_CORPUS_DIR from the environment, else the
 // one the build was configured with.
 #include <benchmark/benchmark.h>
@@ -20,10 +22,12 @@
 #include "database/input_file.h"
 #include "database/name_library.h"
 #include "database/output_file.h"
+#include "replay/line_tables.h"
 #include "replay/move_application.h"
 #include "replay/move_decoder.h"
 #include "replay/position.h"
 #include "replay/san_writer.h"
+#include "replay/slot_move.h"
 
 namespace {
 
@@ -59,6 +63,33 @@ size_t replay_score(const CorpusGame& game, Position& position, DecoderState& de
     benchmark::DoNotOptimize(format_san(position, move, san));
     benchmark::DoNotOptimize(
         apply_move(position, move, static_cast<int16_t>(index), rules, report));
+  }
+  return static_cast<size_t>(index);
+}
+
+// The same loop as the run plays it: a plain half-move in one pass, any
+// other through the general functions, with the kept occupancy.
+size_t replay_score_as_run(const CorpusGame& game, Position& position, DecoderState& decoder) {
+  const ReplayRules rules{true, 10};
+  MoveReport report{};
+  char san[16];
+  Move move{};
+  std::span<const uint8_t> score(game.score);
+  setup_start_position(position, decoder);
+  uint64_t occupied = occupancy_of(position);
+  uint16_t cursor = 0;
+  const int32_t limit = 2 * static_cast<int32_t>(game.move_count);
+  int32_t index = 0;
+  for (; index < limit; ++index) {
+    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
+    if (play_slot_move(position, side, occupied, score, cursor, decoder, san) != nullptr) {
+      benchmark::DoNotOptimize(san);
+      continue;
+    }
+    if (!decode_move(score, cursor, position, side, decoder, move)) break;
+    benchmark::DoNotOptimize(write_san(position, side, occupied, move, san));
+    benchmark::DoNotOptimize(
+        apply_move(position, side, occupied, move, static_cast<int16_t>(index), rules, report));
   }
   return static_cast<size_t>(index);
 }
@@ -146,13 +177,14 @@ void apply_move_bench(benchmark::State& state, const ReplayData& data) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.half_moves.size()));
 }
 
+template <size_t (*replay)(const CorpusGame&, Position&, DecoderState&)>
 void replay_game_bench(benchmark::State& state, const ReplayData& data) {
   Position position{};
   DecoderState decoder;
   size_t half_moves = 0;
   for (auto _ : state) {
     for (const CorpusGame& game : data.games) {
-      half_moves += replay_score(game, position, decoder);
+      half_moves += replay(game, position, decoder);
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.games.size()));
@@ -230,7 +262,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("decode_move", decode_move_bench, std::cref(data));
   benchmark::RegisterBenchmark("format_san", format_san_bench, std::cref(data));
   benchmark::RegisterBenchmark("apply_move", apply_move_bench, std::cref(data));
-  benchmark::RegisterBenchmark("replay_game", replay_game_bench, std::cref(data));
+  benchmark::RegisterBenchmark("replay_game/general", replay_game_bench<replay_score>,
+                               std::cref(data));
+  benchmark::RegisterBenchmark("replay_game/as_run", replay_game_bench<replay_score_as_run>,
+                               std::cref(data));
   benchmark::RegisterBenchmark("lookup_name/players", lookup_name_bench, std::ref(library),
                                pointers_to_names, names, bench_player_count);
   benchmark::RegisterBenchmark("lookup_name/events", lookup_name_bench, std::ref(library),
