@@ -136,7 +136,7 @@ struct ReplayPoint {
 // general way: decoded, written, tested and applied, its report printed and
 // a wrong move stopping the run. False when the game ends there. Kept apart,
 // so that the plain half-moves' loop has the registers to itself.
-[[gnu::noinline, gnu::flatten]] bool play_general_half_move(RunState& run, MovetextWriter& text,
+[[gnu::noinline, gnu::flatten]] bool play_general_half_move(RunState& run, MovetextWriter text,
                                                             ReplayPoint& point, int32_t index,
                                                             uint8_t side) {
   const RunSettings& settings = run.command.settings;

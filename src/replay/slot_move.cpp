@@ -51,21 +51,27 @@ void hand_over_on_arrival(PieceEntry* list, int mover, Square to) {
 // Castling from the king's home square: the general path's king move and
 // rook update, whatever stands on the squares the rook leaves and takes.
 // Returns the end of the SAN, or nullptr having changed nothing.
-[[gnu::noinline]] char* play_castling(Position& position, uint8_t side, uint64_t& occupied,
-                                      const Move& move, char* san) {
+// (The occupancy comes and goes by value: the caller's own then never has
+// its address taken, which would keep it in memory.)
+struct CastlingResult {
+  char* end;
+  uint64_t occupied;
+};
+[[gnu::noinline]] CastlingResult play_castling(Position& position, uint8_t side, uint64_t occupied,
+                                               const Move& move, char* san) {
   const bool white = side == colour_white;
   const unsigned colour = white ? colour_white : colour_black;
   const unsigned from = move.from & 63u;
   const unsigned to = move.to & 63u;
   const bool short_side = to == from + 16;
-  if (from != (white ? 32u : 39u)) return nullptr;  // e1 / e8
+  if (from != (white ? 32u : 39u)) return {nullptr, occupied};  // e1 / e8
   const int rook_slot = short_side ? 3 : 2;
   const unsigned corner = short_side ? from + 24 : from - 32;  // h / a
   const unsigned rook_to = short_side ? from + 8 : from - 8;   // f / d
   PieceEntry* list = white ? position.white_pieces : position.black_pieces;
   // The king's path; a king on its own square shields nothing.
-  if (!is_bit_set(reach_of(type_king, from), to)) return nullptr;
-  if ((squares_between(from, to) & occupied) != 0) return nullptr;
+  if (!is_bit_set(reach_of(type_king, from), to)) return {nullptr, occupied};
+  if ((squares_between(from, to) & occupied) != 0) return {nullptr, occupied};
 
   char* at = san;
   *at++ = 'O', *at++ = '-', *at++ = 'O';
@@ -86,7 +92,7 @@ void hand_over_on_arrival(PieceEntry* list, int mover, Square to) {
   list[rook_slot].square = static_cast<Square>(rook_to);
   opponent_list[captured].code ^= captured != 0 ? captured_mark : 0;
   position.double_step_pawn[white ? 1 : 0] = 0;
-  return at;
+  return {at, occupied};
 }
 
 // Plays the decoded slot move when it is plain, as a pawn code (`pawn`) or
@@ -124,7 +130,9 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     if (target_before == 0 && !double_step && to != from + direction) [[unlikely]]
       return nullptr;
   } else if (piece == type_king && (to == from + 16 || to + 16 == from)) [[unlikely]] {
-    return play_castling(position, side, occupied, move, san);
+    const CastlingResult castling = play_castling(position, side, occupied, move, san);
+    occupied = castling.occupied;
+    return castling.end;
   }
 
   // The legality test: the path, then the own king's shield.
