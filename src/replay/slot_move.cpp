@@ -182,7 +182,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   const int captured = first_slot_or_0(uncaptured_on_square(opponent_list, move.to));
   position.side_to_move ^= colour_black;
   position.board[from] = 0;
-  position.board[to] = static_cast<uint8_t>(moving);
+  position.board[to] = static_cast<uint8_t>(colour + piece);
   occupied = (occupied & ~(uint64_t{1} << from)) | uint64_t{1} << to;
   list[mover].square = move.to;
   if (captured != 0) opponent_list[captured].code ^= captured_mark;
