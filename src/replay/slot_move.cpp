@@ -116,7 +116,6 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   // The board must hold the side's own piece of the Move's type: a pawn for
   // a pawn code (one reaching the last rank is a promotion, left alone).
   const unsigned moving = position.board[from];
-  const unsigned target_before = position.board[to];
   if (pawn_move && named.move.piece != type_pawn) [[unlikely]]
     return nullptr;
   if (moving != colour + piece) [[unlikely]]
@@ -127,7 +126,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   const bool double_step = pawn_move && to == from + 2 * direction;
   if (pawn_move) {
     // En passant: any other pawn move onto an empty square but one step ahead.
-    if (target_before == 0 && !double_step && to != from + direction) [[unlikely]]
+    if (position.board[to] == 0 && !double_step && to != from + direction) [[unlikely]]
       return nullptr;
   } else if (piece == type_king && (to == from + 16 || to + 16 == from)) [[unlikely]] {
     const CastlingResult castling = play_castling(position, side, occupied, move, san);
@@ -160,7 +159,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     at = write_disambiguation(
         piece == type_king ? 0 : rivals_mask_of_slot(position, side, occupied, move, named.slot),
         move.from, at);
-    if (target_before != 0) *at++ = 'x';
+    if (position.board[to] != 0) *at++ = 'x';
     *at++ = static_cast<char>('a' + to / 8);
   }
   *at++ = static_cast<char>('1' + to % 8);
