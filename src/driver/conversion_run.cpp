@@ -168,7 +168,6 @@ struct ReplayPoint {
 // game's error count.
 [[gnu::flatten]] int32_t replay_game(RunState& run) {
   const int16_t max_errors = run.command.settings.max_errors;
-  const std::span<const uint8_t> score(run.score.bytes, run.score.length);
   setup_start_position(run.position, run.decoder);
   // The decoder takes at least one byte per move, so a game never has more
   // half-moves than its score has bytes, whatever the header claims: past
@@ -189,6 +188,9 @@ struct ReplayPoint {
   // The half-move at `index`, played by `side`; false when the game ends there.
   const auto play_half_move = [&](int32_t index, uint8_t side) {
     write_move_prefix(text, index);
+    // The score's span made afresh from the run's buffer: its bounds then come
+    // from memory each time rather than taking a register for the whole game.
+    const std::span<const uint8_t> score(run.score.bytes, run.score.length);
     if (char* end = play_slot_move(run.position, side, occupied, score, cursor, run.decoder,
                                    text.at)) [[likely]] {
       *end = ' ';
