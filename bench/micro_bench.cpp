@@ -77,12 +77,13 @@ size_t replay_score_as_run(const CorpusGame& game, Position& position, DecoderSt
   std::span<const uint8_t> score(game.score);
   setup_start_position(position, decoder);
   uint64_t occupied = occupancy_of(position);
+  PawnSlotMemory pawns = pawn_slot_memory_of(position);
   uint16_t cursor = 0;
   const int32_t limit = 2 * static_cast<int32_t>(game.move_count);
   int32_t index = 0;
   for (; index < limit; ++index) {
     const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
-    if (play_slot_move(position, side, occupied, score, cursor, decoder, san) != nullptr) {
+    if (play_slot_move(position, side, occupied, score, cursor, decoder, pawns, san) != nullptr) {
       benchmark::DoNotOptimize(san);
       continue;
     }
@@ -90,6 +91,7 @@ size_t replay_score_as_run(const CorpusGame& game, Position& position, DecoderSt
     benchmark::DoNotOptimize(write_san(position, side, occupied, move, san));
     benchmark::DoNotOptimize(
         apply_move(position, side, occupied, move, static_cast<int16_t>(index), rules, report));
+    pawns = pawn_slot_memory_of(position);
   }
   return static_cast<size_t>(index);
 }

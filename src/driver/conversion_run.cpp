@@ -55,6 +55,7 @@ struct RunState {
   ScoreBuffer score;
   Position position{};
   DecoderState decoder;
+  PawnSlotMemory pawn_slots;
   MoveReport report{};
 };
 
@@ -155,6 +156,7 @@ struct ReplayPoint {
   point.text = text.at;
   point.error_count += apply_move(run.position, side, point.occupied, move,
                                   static_cast<int16_t>(index), rules, run.report);
+  run.pawn_slots = pawn_slot_memory_of(run.position);
   if (run.report.length > 0) print_report(run);
   if (run.report.stop_run) {
     // What was written, the wrong move's SAN included, stays in the .pgn.
@@ -169,6 +171,7 @@ struct ReplayPoint {
 [[gnu::flatten]] int32_t replay_game(RunState& run) {
   const int16_t max_errors = run.command.settings.max_errors;
   setup_start_position(run.position, run.decoder);
+  run.pawn_slots = pawn_slot_memory_of(run.position);
   // The decoder takes at least one byte per move, so a game never has more
   // half-moves than its score has bytes, whatever the header claims: past
   // that many the decoder has always ended the loop, and the bound changes
@@ -192,7 +195,7 @@ struct ReplayPoint {
     // from memory each time rather than taking a register for the whole game.
     const std::span<const uint8_t> score(run.score.bytes, run.score.length);
     if (char* end = play_slot_move(run.position, side, occupied, score, cursor, run.decoder,
-                                   text.at)) [[likely]] {
+                                   run.pawn_slots, text.at)) [[likely]] {
       *end = ' ';
       text.at = end + 1;
       return true;

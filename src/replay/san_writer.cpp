@@ -105,9 +105,9 @@ uint8_t rivals_mask(const Position& position, uint8_t side, uint64_t occupied, c
 }
 
 uint8_t rivals_mask_of_slot(const Position& position, uint8_t side, uint64_t occupied,
-                            const Move& move, int slot) {
+                            const Move& move, int slot, bool pawns_only) {
   const PieceEntry* pieces = pieces_of(position, side);
-  if (!pawn_slots_hold_pawns(pieces)) return rivals_mask(position, side, occupied, move);
+  if (!pawns_only) return rivals_mask(position, side, occupied, move);
   // The fixed slots of the type are the mover and its partner of a pair,
   // if it has one; the mover stands on the from-square.
   if (slot < 2) return 0;
@@ -170,7 +170,6 @@ bool gives_check(const Position& position, uint8_t side, uint64_t occupied, cons
   return is_bit_set(checks_of(move.piece, move.to), king) &&
          (squares_between(move.to, king) & occupied) == 0;
 }
-
 
 uint8_t disambiguation_mask(const Position& position, const Move& move) {
   return rivals_mask(position, position.side_to_move, occupancy_of(position), move);

@@ -28,8 +28,10 @@ char* write_san(const Position& position, uint8_t side, uint64_t occupied, const
 uint8_t rivals_mask(const Position& position, uint8_t side, uint64_t occupied, const Move& move);
 // The same for a piece move by `slot` (1-7) of the side's list, the move's
 // mover: a rook's, bishop's or knight's only fixed rival is its partner.
+// `pawns_only` tells whether the side's pawn slots all hold pawns (when not,
+// a promoted piece may be a rival too).
 uint8_t rivals_mask_of_slot(const Position& position, uint8_t side, uint64_t occupied,
-                            const Move& move, int slot);
+                            const Move& move, int slot, bool pawns_only);
 // The from-square's file, rank or both that the rivals' bits call for.
 char* write_disambiguation(uint8_t mask, Square from, char* at);
 // Whether the move gives check as the format judges it; `pawn_move` when the

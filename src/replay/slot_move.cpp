@@ -100,12 +100,12 @@ struct CastlingResult {
 // nullptr having changed nothing.
 template <bool pawn_move>
 char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const SlotMove& named,
-                 char* san) {
-  // Whole integers from here on, each in its range: the compiler then needs
-  // no mask at the table lookups.
-  const unsigned piece = pawn_move ? type_pawn : named.move.piece & 7u;
-  const unsigned from = named.move.from & 63u;
-  const unsigned to = named.move.to & 63u;
+                 const PawnSlotMemory& pawns, char* san) {
+  // Whole 64-bit integers from here on, each in its range: the compiler then
+  // needs no mask and no widening at the table lookups.
+  const size_t piece = pawn_move ? type_pawn : named.move.piece & 7u;
+  const size_t from = named.move.from & 63u;
+  const size_t to = named.move.to & 63u;
   const Move move{static_cast<uint8_t>(piece), static_cast<uint8_t>(from),
                   static_cast<uint8_t>(to)};
   const bool white = side == colour_white;
@@ -157,7 +157,10 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   } else {
     *at++ = "??NBRQK?"[piece];
     at = write_disambiguation(
-        piece == type_king ? 0 : rivals_mask_of_slot(position, side, occupied, move, named.slot),
+        piece == type_king
+            ? 0
+            : rivals_mask_of_slot(position, side, occupied, move, named.slot,
+                                  white ? pawns.white_pawns_only : pawns.black_pawns_only),
         move.from, at);
     if (position.board[to] != 0) *at++ = 'x';
     *at++ = static_cast<char>('a' + to / 8);
@@ -196,13 +199,14 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
 
 char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                      std::span<const uint8_t> score, uint16_t& cursor, const DecoderState& decoder,
-                     char* san) {
+                     const PawnSlotMemory& pawns, char* san) {
   uint16_t next = cursor;
   SlotMove named;
   if (!decode_slot_move(score, next, position, side, decoder, named)) [[unlikely]]
     return nullptr;
-  char* const end = named.pawn_code ? play_plain<true>(position, side, occupied, named, san)
-                                    : play_plain<false>(position, side, occupied, named, san);
+  char* const end = named.pawn_code
+                        ? play_plain<true>(position, side, occupied, named, pawns, san)
+                        : play_plain<false>(position, side, occupied, named, pawns, san);
   if (end != nullptr) cursor = next;
   return end;
 }

@@ -9,11 +9,26 @@
 #include <span>
 
 #include "replay/position.h"
+#include "replay/slot_search.h"
+
+// For each side, whether all its pawn slots still hold pawns: then a rook's,
+// bishop's or knight's only possible rival is its partner. Only a general
+// half-move can change it (a plain one promotes nothing), so whoever plays
+// the general ones refreshes it after each; kept in memory, it costs the
+// plain path one test instead of a look at the eight slots.
+struct PawnSlotMemory {
+  bool white_pawns_only = true;
+  bool black_pawns_only = true;
+};
+inline PawnSlotMemory pawn_slot_memory_of(const Position& position) {
+  return {pawn_slots_hold_pawns(position.white_pieces),
+          pawn_slots_hold_pawns(position.black_pieces)};
+}
 
 // Plays the half-move at `cursor` in `score` for `side` (the side to move)
-// when it is plain: writes its SAN at `san` (room for 8 bytes), advances the
-// cursor and returns the end of the SAN text. Returns nullptr, having changed
-// nothing, for any other half-move, which the general path then plays.
+// when it is plain (`pawns` as the position's pawn slots stand): writes its SAN at `san` (room for
+// 8 bytes), advances the cursor and returns the end of the SAN text. Returns nullptr, having
+// changed nothing, for any other half-move, which the general path then plays.
 char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                      std::span<const uint8_t> score, uint16_t& cursor, const DecoderState& decoder,
-                     char* san);
+                     const PawnSlotMemory& pawns, char* san);

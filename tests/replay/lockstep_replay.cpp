@@ -70,8 +70,11 @@ LockstepResult replay_in_lockstep(std::span<const uint8_t> score, int32_t half_m
     uint64_t plain_occupied = occupied;
     uint16_t plain_cursor = fast_cursor;
     char plain_san[16];
-    const char* plain_end =
-        play_slot_move(plain, side, plain_occupied, score, plain_cursor, fast_decoder, plain_san);
+    // Made afresh: the run refreshes it after every general half-move, and a
+    // plain one must leave it as it was (checked below).
+    const PawnSlotMemory pawns = pawn_slot_memory_of(fast);
+    const char* plain_end = play_slot_move(plain, side, plain_occupied, score, plain_cursor,
+                                           fast_decoder, pawns, plain_san);
     if (plain_end == nullptr) {
       half_move.check(std::memcmp(&plain, &fast, sizeof plain) == 0 && plain_occupied == occupied &&
                           plain_cursor == fast_cursor,
@@ -117,12 +120,16 @@ LockstepResult replay_in_lockstep(std::span<const uint8_t> score, int32_t half_m
       ++result.plain_half_moves;
       half_move.check(fast_weight == 0 && fast_report.length == 0,
                       "a plain half-move is not sound");
-      half_move.check(std::string_view(plain_san, static_cast<size_t>(plain_end - plain_san)) ==
-                          slow_text,
-                      "the plain half-move's SAN differs");
+      half_move.check(
+          std::string_view(plain_san, static_cast<size_t>(plain_end - plain_san)) == slow_text,
+          "the plain half-move's SAN differs");
       half_move.check(std::memcmp(&plain, &fast, sizeof plain) == 0 && plain_occupied == occupied &&
                           plain_cursor == fast_cursor,
                       "the plain half-move's result differs");
+      const PawnSlotMemory after = pawn_slot_memory_of(plain);
+      half_move.check(after.white_pawns_only == pawns.white_pawns_only &&
+                          after.black_pawns_only == pawns.black_pawns_only,
+                      "a plain half-move changed what the pawn slots hold");
     }
     if (half_move.failed != nullptr) return disagree(half_move);
     if (fast_report.stop_run) return result;
