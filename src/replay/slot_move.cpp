@@ -4,6 +4,9 @@
 // the general path.
 #include "replay/slot_move.h"
 
+#include <array>
+#include <cstring>
+
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"
 #include "replay/move_legality.h"
@@ -11,6 +14,19 @@
 #include "replay/slot_search.h"
 
 namespace {
+
+// Each square's name, file letter then rank digit, stored as one pair.
+struct SquareName {
+  char text[2];
+};
+constexpr std::array<SquareName, 64> make_square_names() {
+  std::array<SquareName, 64> names{};
+  for (int s = 0; s < 64; ++s) {
+    names[s] = {{static_cast<char>('a' + s / 8), static_cast<char>('1' + s % 8)}};
+  }
+  return names;
+}
+constexpr std::array<SquareName, 64> square_names = make_square_names();
 
 // Whether the named slot is the mover the general path would find: for a
 // pawn code an uncaptured pawn with no pawn-type slot below it on the square
@@ -152,7 +168,10 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     // The change of file alone makes a capture.
     if ((from ^ to) >= 8) {
       *at++ = 'x';
-      *at++ = static_cast<char>('a' + to / 8);
+      std::memcpy(at, square_names[to].text, 2);
+      at += 2;
+    } else {
+      *at++ = static_cast<char>('1' + to % 8);
     }
   } else {
     *at++ = "??NBRQK?"[piece];
@@ -163,9 +182,9 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
                                   white ? pawns.white_pawns_only : pawns.black_pawns_only),
         move.from, at);
     if (position.board[to] != 0) *at++ = 'x';
-    *at++ = static_cast<char>('a' + to / 8);
+    std::memcpy(at, square_names[to].text, 2);
+    at += 2;
   }
-  *at++ = static_cast<char>('1' + to % 8);
   // The check mark as gives_check judges it; a plain pawn move is no
   // promotion, so it checks only diagonally ahead.
   const Square opponent_king = opponent_list[0].square;
@@ -178,7 +197,6 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
                                 : is_bit_set(checks_of(piece, to), opponent) &&
                                       (squares_between(to, opponent) & occupied) == 0;
   if (discovered || direct) *at++ = '+';
-  *at = '\0';
 
   const int mover = named.slot;
   const int captured = first_slot_or_0(uncaptured_on_square(opponent_list, move.to));

@@ -26,9 +26,11 @@ inline PawnSlotMemory pawn_slot_memory_of(const Position& position) {
 }
 
 // Plays the half-move at `cursor` in `score` for `side` (the side to move)
-// when it is plain (`pawns` as the position's pawn slots stand): writes its SAN at `san` (room for
-// 8 bytes), advances the cursor and returns the end of the SAN text. Returns nullptr, having
-// changed nothing, for any other half-move, which the general path then plays.
+// when it is plain (`pawns` as the position's pawn slots stand): writes its
+// SAN at `san` (room for 8 bytes; no terminating zero, the caller writes what
+// follows), advances the cursor and returns the end of the SAN text. Returns
+// nullptr, having changed nothing, for any other half-move, which the general
+// path then plays.
 char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                      std::span<const uint8_t> score, uint16_t& cursor, const DecoderState& decoder,
                      const PawnSlotMemory& pawns, char* san);
