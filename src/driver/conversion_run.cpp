@@ -212,9 +212,12 @@ struct ReplayPoint {
   // to the other side (a move that is not played ends the game), so White
   // moves at even indexes and Black at odd ones. Taken in pairs, each half
   // is compiled for its own side and its own kind of move prefix.
-  for (int32_t pair = 0; 2 * pair < half_move_limit; ++pair) {
+  // The number of White's half-moves within the limit, and of Black's.
+  const int32_t white_moves = (half_move_limit + 1) / 2;
+  const int32_t black_moves = half_move_limit / 2;
+  for (int32_t pair = 0; pair < white_moves; ++pair) {
     if (!play_half_move(2 * pair, colour_white)) break;
-    if (2 * pair + 1 >= half_move_limit || !play_half_move(2 * pair + 1, colour_black)) break;
+    if (pair >= black_moves || !play_half_move(2 * pair + 1, colour_black)) break;
   }
   commit_movetext(text);
   return error_count;

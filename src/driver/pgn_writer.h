@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -111,11 +112,12 @@ inline void write_move_prefix(MovetextWriter& text, int32_t half_move_index) {
   char* at = text.at;
   const uint32_t number = static_cast<uint32_t>(half_move_index / 2 + 1);
   if (number < move_number_texts.size()) {
-    // Eight bytes stored at once (the half-move's room holds them), of which
-    // the text's own length is kept.
-    const MoveNumberText& number_text = move_number_texts[number];
-    std::memcpy(at, number_text.bytes, sizeof number_text.bytes);
-    at += number_text.bytes[7];
+    // Eight bytes loaded and stored at once (the half-move's room holds
+    // them); the text's own length, their last byte, comes from the same load.
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, move_number_texts[number].bytes, sizeof bytes);
+    std::memcpy(at, &bytes, sizeof bytes);
+    at += std::endian::native == std::endian::little ? bytes >> 56 : bytes & 0xFF;
   } else {
     if (half_move_index % 8 == 0) *at++ = '\n';
     at = std::to_chars(at, at + 5, number).ptr;

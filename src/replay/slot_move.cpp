@@ -164,7 +164,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   // The SAN judges the position before the move.
   char* at = san;
   if (pawn_move) {
-    *at++ = static_cast<char>('a' + from / 8);
+    *at++ = square_names[from].text[0];
     // The change of file alone makes a capture.
     if ((from ^ to) >= 8) {
       *at++ = 'x';
