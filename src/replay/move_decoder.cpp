@@ -240,8 +240,10 @@ bool decode_slot_move(std::span<const uint8_t> score, uint16_t& cursor, const Po
   const bool white = side == colour_white;
   const SlotCode named = slot_codes[white ? 0 : 1][code];
   if (named.slot >= 16) return false;
-  const PieceEntry* pieces = white ? position.white_pieces : position.black_pieces;
-  const Square from = pieces[named.slot].square;
+  // Indexed from the position, not through a list pointer: the list's place
+  // then goes into the address, and no pointer is kept for the half-move.
+  const Square from =
+      white ? position.white_pieces[named.slot].square : position.black_pieces[named.slot].square;
   const Square to = square_step(from, named.step);
   const bool pawn_code = (named.extra & pawn_code_bit) != 0;
   // A pawn reaching the last rank without a prefix becomes a queen.

@@ -204,7 +204,8 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   position.board[from] = 0;
   position.board[to] = static_cast<uint8_t>(colour + piece);
   occupied = (occupied & ~(uint64_t{1} << from)) | uint64_t{1} << to;
-  list[mover].square = move.to;
+  // Through the position, as the decoder reads it (see decode_slot_move).
+  (white ? position.white_pieces[mover] : position.black_pieces[mover]).square = move.to;
   if (captured != 0) opponent_list[captured].code ^= captured_mark;
   if (mover > 2) hand_over_on_arrival(list, mover, move.to);
   const int c = white ? 0 : 1;
