@@ -28,31 +28,43 @@ constexpr std::array<SquareName, 64> make_square_names() {
 }
 constexpr std::array<SquareName, 64> square_names = make_square_names();
 
+// A list entry reached through the position: the list's place then goes into
+// the address, and no list pointer is kept (see decode_slot_move).
+PieceEntry& entry_of(Position& position, bool white, int slot) {
+  return white ? position.white_pieces[slot] : position.black_pieces[slot];
+}
+const PieceEntry& entry_of(const Position& position, bool white, int slot) {
+  return white ? position.white_pieces[slot] : position.black_pieces[slot];
+}
+
 // Whether the named slot is the mover the general path would find: for a
 // pawn code an uncaptured pawn with no pawn-type slot below it on the square
 // (a promoted piece or a captured pawn there would be found first); for a
 // fixed slot the first of its pair, or the second when the first stands elsewhere.
-bool is_named_slot_the_mover(const PieceEntry* list, const SlotMove& named) {
+bool is_named_slot_the_mover(const Position& position, bool white, const SlotMove& named) {
+  const PieceEntry* list = white ? position.white_pieces : position.black_pieces;
   const int slot = named.slot;
   const Square from = named.move.from;
   if (named.pawn_code) {
     using namespace slot_search_detail;
-    return list[slot].code == type_pawn && first_slot_or_16(pawn_slots_matching(
-                                               list, on(from, type_pawn), square_and_type)) == slot;
+    return entry_of(position, white, slot).code == type_pawn &&
+           first_slot_or_16(pawn_slots_matching(list, on(from, type_pawn), square_and_type)) ==
+               slot;
   }
   // Slots 3, 5 and 7.
   const bool second_of_pair = ((0xA8u >> slot) & 1) != 0;
-  return !(second_of_pair && list[slot - 1].square == from);
+  return !(second_of_pair && entry_of(position, white, slot - 1).square == from);
 }
 
 // An arriving piece takes over the lowest slot of its code recorded on the
 // arrival square, as in the general path; `mover` is above 2 and its list
 // entry already stands on `to`.
-void hand_over_on_arrival(PieceEntry* list, int mover, Square to) {
-  const uint8_t code = list[mover].code;
+void hand_over_on_arrival(Position& position, bool white, int mover, Square to) {
+  const PieceEntry* list = white ? position.white_pieces : position.black_pieces;
+  const uint8_t code = entry_of(position, white, mover).code;
   uint32_t lower = 0;
   if (mover < first_pawn_slot) {
-    const PieceEntry& partner = list[mover - 1];
+    const PieceEntry& partner = entry_of(position, white, mover - 1);
     lower = (mover & 1) != 0 && partner.square == to && (partner.code & type_bits) == code;
     lower <<= mover - 1;
   } else {
@@ -60,8 +72,8 @@ void hand_over_on_arrival(PieceEntry* list, int mover, Square to) {
     lower = pawn_slots_of_code_on_square(list, to, code) & ((1u << mover) - 1);
   }
   if (lower == 0) return;
-  list[mover].code ^= captured_mark;
-  list[first_slot_or_0(lower)].code ^= captured_mark;
+  entry_of(position, white, mover).code ^= captured_mark;
+  entry_of(position, white, first_slot_or_0(lower)).code ^= captured_mark;
 }
 
 // Castling from the king's home square: the general path's king move and
@@ -136,7 +148,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     return nullptr;
   if (moving != colour + piece) [[unlikely]]
     return nullptr;
-  if (!is_named_slot_the_mover(list, named)) [[unlikely]]
+  if (!is_named_slot_the_mover(position, white, named)) [[unlikely]]
     return nullptr;
   const int direction = white ? 1 : -1;
   const bool double_step = pawn_move && to == from + 2 * direction;
@@ -204,10 +216,9 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   position.board[from] = 0;
   position.board[to] = static_cast<uint8_t>(colour + piece);
   occupied = (occupied & ~(uint64_t{1} << from)) | uint64_t{1} << to;
-  // Through the position, as the decoder reads it (see decode_slot_move).
-  (white ? position.white_pieces[mover] : position.black_pieces[mover]).square = move.to;
-  if (captured != 0) opponent_list[captured].code ^= captured_mark;
-  if (mover > 2) hand_over_on_arrival(list, mover, move.to);
+  entry_of(position, white, mover).square = move.to;
+  if (captured != 0) entry_of(position, !white, captured).code ^= captured_mark;
+  if (mover > 2) hand_over_on_arrival(position, white, mover, move.to);
   const int c = white ? 0 : 1;
   position.double_step_pawn[1 - c] = 0;
   if (double_step) position.double_step_pawn[c] = static_cast<uint8_t>(mover);
