@@ -236,8 +236,9 @@ bool decode_slot_move(std::span<const uint8_t> score, uint16_t& cursor, const Po
                       uint8_t side, const DecoderState& decoder, SlotMove& out) {
   if (cursor >= score.size() || decoder.word_mode) return false;
   const uint8_t code = score[cursor];
-  if (code >= word_mode_code) return false;
   const bool white = side == colour_white;
+  // Word mode's switch, the prefixes and the end code are among the codes of
+  // another kind, which the table marks with slot 16.
   const SlotCode named = slot_codes[white ? 0 : 1][code];
   if (named.slot >= 16) return false;
   // Indexed from the position, not through a list pointer: the list's place
