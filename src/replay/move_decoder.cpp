@@ -243,8 +243,11 @@ bool decode_slot_move(std::span<const uint8_t> score, uint16_t& cursor, const Po
   if (named.slot >= 16) return false;
   // Indexed from the position, not through a list pointer: the list's place
   // then goes into the address, and no pointer is kept for the half-move.
-  const Square from =
-      white ? position.white_pieces[named.slot].square : position.black_pieces[named.slot].square;
+  // A list square is always on the board; said here, the one value serves
+  // every use that follows.
+  const Square from = (white ? position.white_pieces[named.slot].square
+                             : position.black_pieces[named.slot].square) &
+                      63;
   const Square to = square_step(from, named.step);
   const bool pawn_code = (named.extra & pawn_code_bit) != 0;
   // A pawn reaching the last rank without a prefix becomes a queen.
