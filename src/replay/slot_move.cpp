@@ -123,19 +123,23 @@ struct CastlingResult {
   return {at, occupied};
 }
 
-// Plays the decoded slot move when it is plain, as a pawn code (`pawn`) or
-// a piece's; each kind is compiled apart. Returns the end of the SAN, or
-// nullptr having changed nothing.
-template <bool pawn_move>
+// Plays the decoded slot move when it is plain, as a pawn code
+// (`pawn_move`), a king code (`king_move`: no rival, maybe castling) or
+// another piece's; each kind is compiled apart. Returns the end of the SAN,
+// or nullptr having changed nothing.
+template <bool pawn_move, bool king_move = false>
 char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const SlotMove& named,
                  const PawnSlotMemory& pawns, char* san) {
   // Whole 64-bit integers from here on, each in its range: the compiler then
   // needs no mask and no widening at the table lookups.
-  const size_t piece = pawn_move ? type_pawn : named.move.piece & 7u;
+  const size_t piece = pawn_move ? type_pawn : king_move ? type_king : named.move.piece & 7u;
   const size_t from = named.move.from & 63u;
   const size_t to = named.move.to & 63u;
-  const Move move{static_cast<uint8_t>(piece), static_cast<uint8_t>(from),
-                  static_cast<uint8_t>(to)};
+  // A Move for the out-of-line helpers is made where each is called: one
+  // kept for the whole half-move would be stored on the stack every time.
+  const auto move_of = [&] {
+    return Move{static_cast<uint8_t>(piece), static_cast<uint8_t>(from), static_cast<uint8_t>(to)};
+  };
   const bool white = side == colour_white;
   const unsigned colour = white ? colour_white : colour_black;
   PieceEntry* list = white ? position.white_pieces : position.black_pieces;
@@ -156,8 +160,8 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     // En passant: any other pawn move onto an empty square but one step ahead.
     if (position.board[to] == 0 && !double_step && to != from + direction) [[unlikely]]
       return nullptr;
-  } else if (piece == type_king && (to == from + 16 || to + 16 == from)) [[unlikely]] {
-    const CastlingResult castling = play_castling(position, side, occupied, move, san);
+  } else if (king_move && (to == from + 16 || to + 16 == from)) [[unlikely]] {
+    const CastlingResult castling = play_castling(position, side, occupied, move_of(), san);
     occupied = castling.occupied;
     return castling.end;
   }
@@ -188,11 +192,10 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   } else {
     *at++ = "??NBRQK?"[piece];
     at = write_disambiguation(
-        piece == type_king
-            ? 0
-            : rivals_mask_of_slot(position, side, occupied, move, named.slot,
-                                  white ? pawns.white_pawns_only : pawns.black_pawns_only),
-        move.from, at);
+        king_move ? 0
+                  : rivals_mask_of_slot(position, side, occupied, move_of(), named.slot,
+                                        white ? pawns.white_pawns_only : pawns.black_pawns_only),
+        static_cast<Square>(from), at);
     if (position.board[to] != 0) *at++ = 'x';
     std::memcpy(at, square_names[to].text, 2);
     at += 2;
@@ -211,14 +214,15 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   if (discovered || direct) *at++ = '+';
 
   const int mover = named.slot;
-  const int captured = first_slot_or_0(uncaptured_on_square(opponent_list, move.to));
+  const int captured =
+      first_slot_or_0(uncaptured_on_square(opponent_list, static_cast<Square>(to)));
   position.side_to_move ^= colour_black;
   position.board[from] = 0;
   position.board[to] = static_cast<uint8_t>(colour + piece);
   occupied = (occupied & ~(uint64_t{1} << from)) | uint64_t{1} << to;
-  entry_of(position, white, mover).square = move.to;
+  entry_of(position, white, mover).square = static_cast<Square>(to);
   if (captured != 0) entry_of(position, !white, captured).code ^= captured_mark;
-  if (mover > 2) hand_over_on_arrival(position, white, mover, move.to);
+  if (mover > 2) hand_over_on_arrival(position, white, mover, static_cast<Square>(to));
   const int c = white ? 0 : 1;
   position.double_step_pawn[1 - c] = 0;
   if (double_step) position.double_step_pawn[c] = static_cast<uint8_t>(mover);
@@ -234,8 +238,10 @@ char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
   SlotMove named;
   if (!decode_slot_move(score, next, position, side, decoder, named)) [[unlikely]]
     return nullptr;
-  char* const end = named.pawn_code
-                        ? play_plain<true>(position, side, occupied, named, pawns, san)
+  // Slot 0 is the king's, named by the king codes alone.
+  char* const end = named.pawn_code ? play_plain<true>(position, side, occupied, named, pawns, san)
+                    : named.slot == 0
+                        ? play_plain<false, true>(position, side, occupied, named, pawns, san)
                         : play_plain<false>(position, side, occupied, named, pawns, san);
   if (end != nullptr) cursor = next;
   return end;
