@@ -95,12 +95,11 @@ constexpr std::array<CodeInfo, 256> code_table = make_code_table();
 // The codes that name a slot of the mover (fixed-slot and pawn codes) as read
 // without a prefix, by side, ready to use: nearly every half-move is one.
 struct SlotCode {
-  uint8_t slot;   // 16 for a code of another kind
-  uint8_t step;   // this side's displacement
-  uint8_t piece;  // the piece written to the Move (a pawn's: type_pawn)
-  uint8_t extra;  // bits 0-1: bytes passed over; bit 2: a pawn, queen on the last rank
+  uint8_t slot;    // 16 for a code of another kind
+  uint8_t step;    // this side's displacement
+  uint8_t piece;   // the piece written to the Move (a pawn's: type_pawn)
+  uint8_t length;  // the code's bytes: the code and those passed over after it
 };
-constexpr uint8_t pawn_code_bit = 4;
 
 constexpr std::array<std::array<SlotCode, 256>, 2> make_slot_codes() {
   std::array<std::array<SlotCode, 256>, 2> table{};
@@ -108,9 +107,9 @@ constexpr std::array<std::array<SlotCode, 256>, 2> make_slot_codes() {
     const CodeInfo& info = code_table[code];
     const bool pawn = info.action == CodeAction::pawn;
     const bool named = pawn || info.action == CodeAction::fixed_slot;
-    const uint8_t extra = static_cast<uint8_t>(info.skipped | (pawn ? pawn_code_bit : 0));
-    table[0][code] = {named ? info.slot : uint8_t{16}, info.white_step, info.piece, extra};
-    table[1][code] = {named ? info.slot : uint8_t{16}, info.black_step, info.piece, extra};
+    const uint8_t length = static_cast<uint8_t>(1 + info.skipped);
+    table[0][code] = {named ? info.slot : uint8_t{16}, info.white_step, info.piece, length};
+    table[1][code] = {named ? info.slot : uint8_t{16}, info.black_step, info.piece, length};
   }
   return table;
 }
@@ -249,13 +248,14 @@ bool decode_slot_move(std::span<const uint8_t> score, uint16_t& cursor, const Po
                              : position.black_pieces[named.slot].square) &
                       63;
   const Square to = square_step(from, named.step);
-  const bool pawn_code = (named.extra & pawn_code_bit) != 0;
+  // Only the pawn codes name a pawn: the fixed slots hold pieces.
+  const bool pawn_code = named.piece == type_pawn;
   // A pawn reaching the last rank without a prefix becomes a queen.
   const bool to_queen = pawn_code & on_edge_rank(to);
   out.move = {static_cast<uint8_t>(to_queen ? type_queen : named.piece), from, to};
   out.slot = named.slot;
   out.pawn_code = pawn_code;
-  cursor = static_cast<uint16_t>(cursor + 1 + (named.extra & 3));
+  cursor = static_cast<uint16_t>(cursor + named.length);
   return true;
 }
 

@@ -148,7 +148,8 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   // The board must hold the side's own piece of the Move's type: a pawn for
   // a pawn code (one reaching the last rank is a promotion, left alone).
   const unsigned moving = position.board[from];
-  if (pawn_move && named.move.piece != type_pawn) [[unlikely]]
+  // A pawn reaching the last rank promotes: not a plain move.
+  if (pawn_move && on_edge_rank(static_cast<unsigned>(to))) [[unlikely]]
     return nullptr;
   if (moving != colour + piece) [[unlikely]]
     return nullptr;
