@@ -173,7 +173,8 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   if ((squares_between(from, to) & occupied) != 0) [[unlikely]]
     return nullptr;
   const Square king = list[0].square;
-  if (is_king_shield(position, occupied, static_cast<Square>(from), side) &&
+  // A king on its own square shields nothing.
+  if (!king_move && is_king_shield(position, occupied, static_cast<Square>(from), side) &&
       !are_aligned(static_cast<Square>(from), static_cast<Square>(to), king)) [[unlikely]] {
     return nullptr;
   }
