@@ -57,13 +57,14 @@ bool is_named_slot_the_mover(const Position& position, bool white, const SlotMov
 }
 
 // An arriving piece takes over the lowest slot of its code recorded on the
-// arrival square, as in the general path; `mover` is above 2 and its list
-// entry already stands on `to`.
+// arrival square, as in the general path; `mover` is above 2 (a pawn's slot
+// when `pawn_move`) and its list entry already stands on `to`.
+template <bool pawn_move>
 void hand_over_on_arrival(Position& position, bool white, int mover, Square to) {
   const PieceEntry* list = white ? position.white_pieces : position.black_pieces;
   const uint8_t code = entry_of(position, white, mover).code;
   uint32_t lower = 0;
-  if (mover < first_pawn_slot) {
+  if (!pawn_move) {
     const PieceEntry& partner = entry_of(position, white, mover - 1);
     lower = (mover & 1) != 0 && partner.square == to && (partner.code & type_bits) == code;
     lower <<= mover - 1;
@@ -224,7 +225,10 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   occupied = (occupied & ~(uint64_t{1} << from)) | uint64_t{1} << to;
   entry_of(position, white, mover).square = static_cast<Square>(to);
   if (captured != 0) entry_of(position, !white, captured).code ^= captured_mark;
-  if (mover > 2) hand_over_on_arrival(position, white, mover, static_cast<Square>(to));
+  // The king's slot has no lower slot of its type.
+  if (pawn_move || (!king_move && mover > 2)) {
+    hand_over_on_arrival<pawn_move>(position, white, mover, static_cast<Square>(to));
+  }
   const int c = white ? 0 : 1;
   position.double_step_pawn[1 - c] = 0;
   if (double_step) position.double_step_pawn[c] = static_cast<uint8_t>(mover);
