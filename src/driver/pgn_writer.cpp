@@ -1,5 +1,6 @@
 #include "driver/pgn_writer.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -7,19 +8,23 @@ namespace {
 
 constexpr std::string_view result_texts[] = {"*", "1/2-1/2", "1-0", "0-1", "*"};
 
-// "%4.4d": at least four digits, zero-filled, signed.
-void put_year(OutputFile& out, int16_t year) {
+// `text` at `at`; gives the end.
+char* put_text(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// "%4.4d": at least four digits, zero-filled, signed (at most 6 bytes).
+char* put_year(char* at, int16_t year) {
   if (year > 0 && year < 10000) {
-    char* at = out.reserve(4);
     for (int i = 3; i >= 0; --i, year = static_cast<int16_t>(year / 10)) {
       at[i] = static_cast<char>('0' + year % 10);
     }
-    out.commit(4);
-    return;
+    return at + 4;
   }
   char text[16];
   int length = std::snprintf(text, sizeof text, "%4.4d", year);
-  out.put(std::string_view(text, static_cast<size_t>(length)));
+  return put_text(at, std::string_view(text, static_cast<size_t>(length)));
 }
 
 std::string_view cached_tag_value(NameSource& names, int group, uint16_t number,
@@ -42,10 +47,10 @@ std::string_view cached_tag_value(NameSource& names, int group, uint16_t number,
   return std::string_view(pool.data() + offset + 2, length[0] | (length[1] << 8));
 }
 
-void put_name_tag(OutputFile& out, std::string_view tag, std::string_view value) {
-  out.put(tag);
-  out.put(value);
-  out.put("\"]");
+char* put_name_tag(char* at, std::string_view tag, std::string_view value) {
+  at = put_text(at, tag);
+  at = put_text(at, value);
+  return put_text(at, "\"]");
 }
 
 }  // namespace
@@ -105,43 +110,60 @@ std::string tag_value_of(const NameBuffer& name) {
   return value;
 }
 
+// The tag section is at most this long: four names of at most 510 bytes
+// with their tags (9 + 510 + 2), the date (22), round (17), result (19) and
+// ECO (15) tags.
+constexpr size_t tag_section_room = 4 * (9 + 510 + 2) + 22 + 17 + 19 + 15;
+
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names) {
   OutputFile& out = pgn.file;
-  // Each name is looked up just before it is written, in tag order, so a
-  // broken library fails at the same tag as it would without the cache.
-  put_name_tag(out, "\n[Event \"",
-               cached_tag_value(names, 2, header.event_name, pointers_to_events, events));
-  put_name_tag(out, "\n[Site \"",
-               cached_tag_value(names, 1, header.site_name, pointers_to_sites, sites));
+  // The whole section is written straight into the buffer, and what is
+  // written is committed before each name is looked up: each name is looked
+  // up just before it is written, in tag order, so a broken library fails at
+  // the same tag as it would without the cache, with all before it in the
+  // .pgn. (No lookup touches the .pgn's buffer.)
+  char* const start = out.reserve(tag_section_room);
+  char* at = start;
+  at = put_name_tag(at, "\n[Event \"",
+                    cached_tag_value(names, 2, header.event_name, pointers_to_events, events));
+  out.commit(static_cast<size_t>(at - start));
+  char* committed = at;
+  at = put_name_tag(at, "\n[Site \"",
+                    cached_tag_value(names, 1, header.site_name, pointers_to_sites, sites));
   if (header.year == 0) {
-    out.put("\n[Date \"????.??.??\"]");
+    at = put_text(at, "\n[Date \"????.??.??\"]");
   } else {
-    out.put("\n[Date \"");
-    put_year(out, header.year);
-    out.put(".??.??\"]");
+    at = put_text(at, "\n[Date \"");
+    at = put_year(at, header.year);
+    at = put_text(at, ".??.??\"]");
   }
   if (header.round == 0) {
-    out.put("\n[Round \"?\"]");
+    at = put_text(at, "\n[Round \"?\"]");
   } else {
-    out.put("\n[Round \"");
-    out.put_signed(header.round);
-    out.put("\"]");
+    at = put_text(at, "\n[Round \"");
+    at = std::to_chars(at, at + 6, static_cast<int>(header.round)).ptr;
+    at = put_text(at, "\"]");
   }
-  put_name_tag(
-      out, "\n[White \"",
+  out.commit(static_cast<size_t>(at - committed));
+  committed = at;
+  at = put_name_tag(
+      at, "\n[White \"",
       cached_tag_value(names, 0, header.white_name, pointers_to_names, LibraryPart::names));
-  put_name_tag(
-      out, "\n[Black \"",
+  out.commit(static_cast<size_t>(at - committed));
+  committed = at;
+  at = put_name_tag(
+      at, "\n[Black \"",
       cached_tag_value(names, 0, header.black_name, pointers_to_names, LibraryPart::names));
-  out.put("\n[Result \"");
-  out.put(result_text(header.result));
-  out.put("\"]");
+  at = put_text(at, "\n[Result \"");
+  at = put_text(at, result_text(header.result));
+  at = put_text(at, "\"]");
   char eco[8];
   if (format_eco(header.eco, eco)) {
-    out.put("\n[ECO \"");
-    out.put(eco);
-    out.put("\"]");
+    at = put_text(at, "\n[ECO \"");
+    at = put_text(at, std::string_view(eco));
+    at = put_text(at, "\"]");
   }
+  out.commit(static_cast<size_t>(at - committed));
 }
 
 void write_game_result(PgnWriter& pgn, int16_t result) {
