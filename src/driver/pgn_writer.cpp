@@ -27,37 +27,75 @@ char* put_year(char* at, int16_t year) {
   return put_text(at, std::string_view(text, static_cast<size_t>(length)));
 }
 
-std::string_view cached_tag_value(NameSource& names, int group, uint16_t number,
-                                  LibraryPart pointers, LibraryPart strings) {
-  std::vector<uint32_t>& offsets = names.cache.offset[group];
-  if (offsets.empty()) offsets.assign(65536, TagValueCache::unknown);
-  std::string& pool = names.cache.pool;
-  uint32_t& offset = offsets[number];
-  if (offset == TagValueCache::unknown) {
-    NameBuffer name;
-    lookup_name(names.lib, names.lib_path, names.library, number, pointers, strings, name);
-    offset = static_cast<uint32_t>(pool.size());
-    pool.append(2, '\0');  // the length, known once the value is written
-    append_tag_value(name, pool);
-    const size_t length = pool.size() - offset - 2;  // at most 510 bytes
-    pool[offset] = static_cast<char>(length & 0xFF);
-    pool[offset + 1] = static_cast<char>(length >> 8);
-  }
-  const auto* length = reinterpret_cast<const uint8_t*>(pool.data() + offset);
-  return std::string_view(pool.data() + offset + 2, length[0] | (length[1] << 8));
+// The longest pool entry: the length, a value of 510 bytes and '"]', padded.
+constexpr size_t most_entry_size = 2 + 512 + 16;
+
+void grow_pool(TagValueCache& cache) {
+  size_t capacity = cache.pool_capacity * 2;
+  if (capacity < cache.pool_size + most_entry_size) capacity = cache.pool_size + most_entry_size;
+  std::unique_ptr<char[]> pool(new char[capacity]);
+  if (cache.pool_size > 0) std::memcpy(pool.get(), cache.pool.get(), cache.pool_size);
+  cache.pool = std::move(pool);
+  cache.pool_capacity = capacity;
 }
 
-char* put_name_tag(char* at, std::string_view tag, std::string_view value) {
-  at = put_text(at, tag);
-  at = put_text(at, value);
-  return put_text(at, "\"]");
+// The pool entry of a name; it stays valid until the pool next grows, that
+// is until the next name is looked up.
+const char* cached_tag_value(NameSource& names, int group, uint16_t number, LibraryPart pointers,
+                             LibraryPart strings) {
+  TagValueCache& cache = names.cache;
+  uint32_t& offset = cache.offset[group][number];
+  if (offset == TagValueCache::unknown) [[unlikely]] {
+    NameBuffer name;
+    lookup_name(names.lib, names.lib_path, names.library, number, pointers, strings, name);
+    if (cache.pool_capacity - cache.pool_size < most_entry_size) grow_pool(cache);
+    char* const entry = cache.pool.get() + cache.pool_size;
+    char* end = write_tag_value(name, entry + 2);
+    *end++ = '"';
+    *end++ = ']';
+    const size_t length = static_cast<size_t>(end - (entry + 2));  // at most 512 bytes
+    entry[0] = static_cast<char>(length & 0xFF);
+    entry[1] = static_cast<char>(length >> 8);
+    const size_t padded = (length + 15) / 16 * 16;
+    // Padding from 16 zero bytes stored at once (the entry's room holds them).
+    std::memset(end, 0, 16);
+    offset = static_cast<uint32_t>(cache.pool_size);
+    cache.pool_size += 2 + padded;
+  }
+  return cache.pool.get() + offset;
+}
+
+// A tag's text up to its value, at most 9 bytes, stored as 16 at once (the
+// value written next covers the rest).
+struct TagStart {
+  char bytes[16];
+  size_t length;
+};
+constexpr TagStart event_tag{"\n[Event \"", 9};
+constexpr TagStart site_tag{"\n[Site \"", 8};
+constexpr TagStart white_tag{"\n[White \"", 9};
+constexpr TagStart black_tag{"\n[Black \"", 9};
+
+// A name's tag from its pool entry, in 16-byte pieces: the reservation has
+// room for the padding.
+char* put_name_tag(char* at, const TagStart& tag, const char* entry) {
+  std::memcpy(at, tag.bytes, sizeof tag.bytes);
+  at += tag.length;
+  const size_t length = static_cast<uint8_t>(entry[0]) | (static_cast<uint8_t>(entry[1]) << 8);
+  const char* value = entry + 2;
+  for (size_t done = 0; done < length; done += 16) std::memcpy(at + done, value + done, 16);
+  return at + length;
 }
 
 }  // namespace
 
 void reserve_tag_values(TagValueCache& cache, uint64_t library_size) {
+  for (std::vector<uint32_t>& offsets : cache.offset) offsets.assign(65536, TagValueCache::unknown);
   constexpr uint64_t most = 64u << 20;
-  cache.pool.reserve(static_cast<size_t>(library_size < most ? library_size : most));
+  const size_t capacity = static_cast<size_t>(library_size < most ? library_size : most);
+  cache.pool.reset(new char[capacity + most_entry_size]);
+  cache.pool_capacity = capacity + most_entry_size;
+  cache.pool_size = 0;
 }
 
 std::string_view result_text(int16_t result) {
@@ -83,25 +121,29 @@ bool format_eco(uint16_t word, char* text) {
   return true;
 }
 
-void append_tag_value(const NameBuffer& name, std::string& out) {
+char* write_tag_value(const NameBuffer& name, char* out) {
   size_t shown = 0;
   while (shown < name.length && name.text[shown] != 0) ++shown;
-  // Every byte gives at most two, so the value is made here and appended once.
-  char value[2 * sizeof name.text];
   size_t length = name.length - shown;
-  std::memset(value, ' ', length);
+  std::memset(out, ' ', length);
   for (size_t i = 0; i < shown; ++i) {
     const uint8_t c = name.text[i];
     if (c == '\\' || c == '"') {
-      value[length++] = '\\';
-      value[length++] = static_cast<char>(c);
+      out[length++] = '\\';
+      out[length++] = static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
-      value[length++] = ' ';
+      out[length++] = ' ';
     } else {
-      value[length++] = static_cast<char>(c);
+      out[length++] = static_cast<char>(c);
     }
   }
-  out.append(value, length);
+  return out + length;
+}
+
+void append_tag_value(const NameBuffer& name, std::string& out) {
+  // Every byte gives at most two, so the value is made here and appended once.
+  char value[2 * sizeof name.text];
+  out.append(value, static_cast<size_t>(write_tag_value(name, value) - value));
 }
 
 std::string tag_value_of(const NameBuffer& name) {
@@ -111,9 +153,9 @@ std::string tag_value_of(const NameBuffer& name) {
 }
 
 // The tag section is at most this long: four names of at most 510 bytes
-// with their tags (9 + 510 + 2), the date (22), round (17), result (19) and
-// ECO (15) tags.
-constexpr size_t tag_section_room = 4 * (9 + 510 + 2) + 22 + 17 + 19 + 15;
+// with their tags (9 + 510 + 2, and up to 15 bytes of padding stored past
+// them), the date (22), round (17), result (19) and ECO (15) tags.
+constexpr size_t tag_section_room = 4 * (9 + 510 + 2 + 15) + 22 + 17 + 19 + 15;
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names) {
   OutputFile& out = pgn.file;
@@ -124,11 +166,11 @@ void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& nam
   // .pgn. (No lookup touches the .pgn's buffer.)
   char* const start = out.reserve(tag_section_room);
   char* at = start;
-  at = put_name_tag(at, "\n[Event \"",
+  at = put_name_tag(at, event_tag,
                     cached_tag_value(names, 2, header.event_name, pointers_to_events, events));
   out.commit(static_cast<size_t>(at - start));
   char* committed = at;
-  at = put_name_tag(at, "\n[Site \"",
+  at = put_name_tag(at, site_tag,
                     cached_tag_value(names, 1, header.site_name, pointers_to_sites, sites));
   if (header.year == 0) {
     at = put_text(at, "\n[Date \"????.??.??\"]");
@@ -147,12 +189,12 @@ void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& nam
   out.commit(static_cast<size_t>(at - committed));
   committed = at;
   at = put_name_tag(
-      at, "\n[White \"",
+      at, white_tag,
       cached_tag_value(names, 0, header.white_name, pointers_to_names, LibraryPart::names));
   out.commit(static_cast<size_t>(at - committed));
   committed = at;
   at = put_name_tag(
-      at, "\n[Black \"",
+      at, black_tag,
       cached_tag_value(names, 0, header.black_name, pointers_to_names, LibraryPart::names));
   at = put_text(at, "\n[Result \"");
   at = put_text(at, result_text(header.result));

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,17 +18,21 @@
 
 // Tag values of names, each looked up in the library once and kept ready to
 // write (escaped and padded) for every later game that names it. The values
-// lie back to back in one pool, each behind its 2-byte length.
+// lie back to back in one pool, each behind its 2-byte length and followed
+// by the tag's closing '"]', padded to a multiple of 16 bytes so that it is
+// copied out in 16-byte pieces.
 struct TagValueCache {
   static constexpr int group_count = 3;  // players, sites, events
   static constexpr uint32_t unknown = UINT32_MAX;
   std::vector<uint32_t> offset[group_count];  // number -> offset in `pool`
-  std::string pool;
+  std::unique_ptr<char[]> pool;
+  size_t pool_size = 0;
+  size_t pool_capacity = 0;
 };
 
-// Makes room in the pool for about the library's size, so that the pool does
-// not grow by copying itself (which would hold two copies at once); pages
-// that no name reaches are never touched.
+// Makes the cache ready, with room in the pool for about the library's size,
+// so that the pool does not grow by copying itself (which would hold two
+// copies at once); pages that no name reaches are never touched.
 void reserve_tag_values(TagValueCache& cache, uint64_t library_size);
 
 // What a tag section reads the names from.
@@ -52,6 +57,8 @@ bool format_eco(uint16_t word, char* text);
 std::string tag_value_of(const NameBuffer& name);
 // The same appended to `out`.
 void append_tag_value(const NameBuffer& name, std::string& out);
+// The same written at `out` (room for 510 bytes); gives its end.
+char* write_tag_value(const NameBuffer& name, char* out);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
 inline void start_movetext(PgnWriter& pgn) { pgn.file.put('\n'); }
