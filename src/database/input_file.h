@@ -48,6 +48,20 @@ class InputFile {
     }
     return read_through_buffer(destination, count);
   }
+  // The next `count` bytes in place in the buffer, the position moved past
+  // them as a read would, when they all lie there; `readable` then says how
+  // many bytes the buffer holds from there on. Null, and nothing changed,
+  // when they do not: a read then takes them as before.
+  const uint8_t* view(size_t count, size_t& readable) {
+    if (fd_ >= 0 && position_ >= buffer_start_ && position_ - buffer_start_ <= buffer_length_ &&
+        count <= buffer_length_ - (position_ - buffer_start_)) {
+      const size_t offset = static_cast<size_t>(position_ - buffer_start_);
+      readable = buffer_length_ - offset;
+      position_ += count;
+      return buffer_.get() + offset;
+    }
+    return nullptr;
+  }
 
  private:
   size_t read_through_buffer(void* destination, size_t count);

@@ -1,5 +1,6 @@
 #include "database/name_library.h"
 
+#include <cstring>
 #include <new>
 
 #include "database/byte_order.h"
@@ -27,8 +28,7 @@ uint64_t block_count(uint32_t byte_length) {
 // Appends `count` block numbers read at the file's position. The list grows
 // as the bytes arrive, so a damaged length cannot make it allocate for
 // entries the file does not hold.
-void append_entries(InputFile& lib, const std::string& lib_path, BlockList& list,
-                    uint64_t count) {
+void append_entries(InputFile& lib, const std::string& lib_path, BlockList& list, uint64_t count) {
   uint8_t raw[8192];
   while (count > 0) {
     size_t chunk = count < sizeof raw / 2 ? static_cast<size_t>(count) : sizeof raw / 2;
@@ -73,8 +73,8 @@ bool seek_part(InputFile& lib, const BlockList& part, uint32_t offset) {
 
 // Reads `count` bytes of a part from logical byte `offset`, crossing at most
 // one block boundary.
-void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part,
-               uint32_t offset, uint8_t* out, uint32_t count) {
+void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part, uint32_t offset,
+               uint8_t* out, uint32_t count) {
   uint32_t in_block = block_size - offset % block_size;
   uint32_t first = count < in_block ? count : in_block;
   if (first > 0 && (!seek_part(lib, part, offset) || lib.read(out, first) != first)) {
@@ -86,6 +86,23 @@ void read_part(InputFile& lib, const std::string& lib_path, const BlockList& par
       lib.read(out + first, rest) != rest) {
     fail_read(lib_path);
   }
+}
+
+// `count` bytes (1 to 255) of a part from logical byte `offset`: in place
+// when they lie in one block that the buffer holds, else read into `spare`,
+// which has room for `spare_size` bytes, at least `count`.
+const uint8_t* part_bytes(InputFile& lib, const std::string& lib_path, const BlockList& part,
+                          uint32_t offset, uint32_t count, uint8_t* spare, size_t spare_size,
+                          size_t& readable) {
+  if (count <= block_size - offset % block_size) {
+    if (!seek_part(lib, part, offset)) fail_read(lib_path);
+    if (const uint8_t* bytes = lib.view(count, readable)) return bytes;
+    if (lib.read(spare, count) != count) fail_read(lib_path);
+  } else {
+    read_part(lib, lib_path, part, offset, spare, count);
+  }
+  readable = spare_size;
+  return spare;
 }
 
 }  // namespace
@@ -111,24 +128,35 @@ void load_name_library(InputFile& lib, const std::string& lib_path, NameLibrary&
   }
 }
 
-void lookup_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
-                 uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
-                 NameBuffer& name) {
-  if (number == 0) {
-    name.length = 1;
-    name.text[0] = '?';
-    return;
-  }
+NameText find_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
+                   uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
+                   NameBuffer& spare) {
+  static constexpr uint8_t unknown_name[16] = {'?'};
+  if (number == 0) return {unknown_name, 1, sizeof unknown_name};
   const BlockList& pointers = library.block_lists[pointers_part];
   const BlockList& strings = library.block_lists[strings_part];
   uint32_t pointer_offset = 4 * (static_cast<uint32_t>(number) - 1) + 25;
-  uint8_t pointer[4];
-  read_part(lib, lib_path, pointers, pointer_offset, pointer, 4);
+  size_t readable = 0;
+  uint8_t pointer_bytes[4];
+  const uint8_t* pointer = part_bytes(lib, lib_path, pointers, pointer_offset, 4, pointer_bytes,
+                                      sizeof pointer_bytes, readable);
   uint32_t name_offset = load_u32le(pointer);
-  read_part(lib, lib_path, strings, name_offset, &name.length, 1);
-  if (name.length == 0) return;
+  const uint8_t length =
+      *part_bytes(lib, lib_path, strings, name_offset, 1, &spare.length, 1, readable);
+  if (length == 0) return {spare.text, 0, sizeof spare.text};
   // The text starts right after the length byte, which may be a block's last.
   uint32_t text_offset = name_offset + 1;
   if (text_offset == 0) fail_read(lib_path);  // the offset wrapped past 2^32
-  read_part(lib, lib_path, strings, text_offset, name.text, name.length);
+  const uint8_t* text = part_bytes(lib, lib_path, strings, text_offset, length, spare.text,
+                                   sizeof spare.text, readable);
+  return {text, length, readable};
+}
+
+void lookup_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
+                 uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
+                 NameBuffer& name) {
+  const NameText found =
+      find_name(lib, lib_path, library, number, pointers_part, strings_part, name);
+  name.length = found.length;
+  if (found.text != name.text) std::memcpy(name.text, found.text, found.length);
 }

@@ -1,5 +1,7 @@
 #include "driver/pgn_writer.h"
 
+#include <emmintrin.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -46,11 +48,11 @@ const char* cached_tag_value(NameSource& names, int group, uint16_t number, Libr
   TagValueCache& cache = names.cache;
   uint32_t& offset = cache.offset[group][number];
   if (offset == TagValueCache::unknown) [[unlikely]] {
-    NameBuffer name;
-    lookup_name(names.lib, names.lib_path, names.library, number, pointers, strings, name);
+    const NameText name =
+        find_name(names.lib, names.lib_path, names.library, number, pointers, strings, cache.spare);
     if (cache.pool_capacity - cache.pool_size < most_entry_size) grow_pool(cache);
     char* const entry = cache.pool.get() + cache.pool_size;
-    char* end = write_tag_value(name, entry + 2);
+    char* end = write_tag_value(name.text, name.length, name.readable, entry + 2);
     *end++ = '"';
     *end++ = ']';
     const size_t length = static_cast<size_t>(end - (entry + 2));  // at most 512 bytes
@@ -121,21 +123,49 @@ bool format_eco(uint16_t word, char* text) {
   return true;
 }
 
-char* write_tag_value(const NameBuffer& name, char* out) {
+// One byte at a time: the text up to its first zero byte, after blanks
+// for the rest of the length.
+char* write_tag_value_bytewise(const uint8_t* text, size_t length, char* out) {
   size_t shown = 0;
-  while (shown < name.length && name.text[shown] != 0) ++shown;
-  size_t length = name.length - shown;
-  std::memset(out, ' ', length);
+  while (shown < length && text[shown] != 0) ++shown;
+  size_t written = length - shown;
+  std::memset(out, ' ', written);
   for (size_t i = 0; i < shown; ++i) {
-    const uint8_t c = name.text[i];
+    const uint8_t c = text[i];
     if (c == '\\' || c == '"') {
-      out[length++] = '\\';
-      out[length++] = static_cast<char>(c);
+      out[written++] = '\\';
+      out[written++] = static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
-      out[length++] = ' ';
+      out[written++] = ' ';
     } else {
-      out[length++] = static_cast<char>(c);
+      out[written++] = static_cast<char>(c);
     }
+  }
+  return out + written;
+}
+
+// A bit for each of 16 bytes that a tag value does not show as it is: a
+// zero (which ends the text), another control byte, DEL, '"' and '\\'.
+uint32_t unusual_bytes(__m128i bytes) {
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+  const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, quote), _mm_or_si128(backslash, del))));
+}
+
+char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out) {
+  // Nearly every name shows as it is: copied 16 bytes at a time (the last
+  // piece may store bytes past it), and only a name with an unusual byte is
+  // made one byte at a time.
+  for (size_t done = 0; done < length; done += 16) {
+    if (readable - done < 16) return write_tag_value_bytewise(text, length, out);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+    uint32_t unusual = unusual_bytes(bytes);
+    if (length - done < 16) unusual &= (1u << (length - done)) - 1;
+    if (unusual != 0) return write_tag_value_bytewise(text, length, out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), bytes);
   }
   return out + length;
 }
@@ -143,7 +173,8 @@ char* write_tag_value(const NameBuffer& name, char* out) {
 void append_tag_value(const NameBuffer& name, std::string& out) {
   // Every byte gives at most two, so the value is made here and appended once.
   char value[2 * sizeof name.text];
-  out.append(value, static_cast<size_t>(write_tag_value(name, value) - value));
+  const char* end = write_tag_value(name.text, name.length, sizeof name.text, value);
+  out.append(value, static_cast<size_t>(end - value));
 }
 
 std::string tag_value_of(const NameBuffer& name) {

@@ -28,6 +28,7 @@ struct TagValueCache {
   std::unique_ptr<char[]> pool;
   size_t pool_size = 0;
   size_t pool_capacity = 0;
+  NameBuffer spare;  // a name that does not lie whole in the library's buffer
 };
 
 // Makes the cache ready, with room in the pool for about the library's size,
@@ -57,8 +58,10 @@ bool format_eco(uint16_t word, char* text);
 std::string tag_value_of(const NameBuffer& name);
 // The same appended to `out`.
 void append_tag_value(const NameBuffer& name, std::string& out);
-// The same written at `out` (room for 510 bytes); gives its end.
-char* write_tag_value(const NameBuffer& name, char* out);
+// The same from `length` bytes at `text`, of which `readable` (at least
+// `length`) may be loaded, written at `out` (room for 2 * `length` bytes and
+// 15 more); gives its end.
+char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
 inline void start_movetext(PgnWriter& pgn) { pgn.file.put('\n'); }
