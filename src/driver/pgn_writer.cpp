@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -10,23 +11,107 @@ namespace {
 
 constexpr std::string_view result_texts[] = {"*", "1/2-1/2", "1-0", "0-1", "*"};
 
+// A short text kept in `Size` bytes, all stored at once: the room written
+// to holds the bytes past the text, which what comes next overwrites.
+template <size_t Size>
+struct FixedText {
+  char bytes[Size] = {};
+  size_t length = 0;
+};
+
+template <size_t Size>
+constexpr FixedText<Size> fixed_text(std::string_view first, std::string_view second = {},
+                                     std::string_view third = {}) {
+  FixedText<Size> text;
+  for (std::string_view part : {first, second, third}) {
+    for (char c : part) text.bytes[text.length++] = c;
+  }
+  return text;
+}
+
+template <size_t Size>
+char* put_fixed(char* at, const FixedText<Size>& text) {
+  std::memcpy(at, text.bytes, Size);
+  return at + text.length;
+}
+
+// The result tag and the result after the movetext, by `result_index`.
+template <size_t Size>
+constexpr std::array<FixedText<Size>, 5> result_lines(std::string_view before,
+                                                      std::string_view after) {
+  std::array<FixedText<Size>, 5> lines{};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    lines[i] = fixed_text<Size>(before, result_texts[i], after);
+  }
+  return lines;
+}
+constexpr auto result_tags = result_lines<24>("\n[Result \"", "\"]");
+constexpr auto game_results = result_lines<16>(" ", "\n");
+
+// Results other than 1 to 4 are unknown ones, written as 0 is.
+size_t result_index(int16_t result) {
+  return result >= 1 && result <= 4 ? static_cast<size_t>(result) : 0;
+}
+
 // `text` at `at`; gives the end.
 char* put_text(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
 
+// "00" to "99".
+constexpr std::array<char[2], 100> make_two_digits() {
+  std::array<char[2], 100> digits{};
+  for (int i = 0; i < 100; ++i) {
+    digits[i][0] = static_cast<char>('0' + i / 10);
+    digits[i][1] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}
+constexpr std::array<char[2], 100> two_digits = make_two_digits();
+
 // "%4.4d": at least four digits, zero-filled, signed (at most 6 bytes).
 char* put_year(char* at, int16_t year) {
   if (year > 0 && year < 10000) {
-    for (int i = 3; i >= 0; --i, year = static_cast<int16_t>(year / 10)) {
-      at[i] = static_cast<char>('0' + year % 10);
-    }
+    std::memcpy(at, two_digits[year / 100], 2);
+    std::memcpy(at + 2, two_digits[year % 100], 2);
     return at + 4;
   }
   char text[16];
   int length = std::snprintf(text, sizeof text, "%4.4d", year);
   return put_text(at, std::string_view(text, static_cast<size_t>(length)));
+}
+
+// A round other than 0, at most 6 bytes.
+char* put_round(char* at, int16_t round) {
+  if (round > 0 && round < 10) {
+    *at = static_cast<char>('0' + round);
+    return at + 1;
+  }
+  if (round >= 10 && round < 100) {
+    std::memcpy(at, two_digits[round], 2);
+    return at + 2;
+  }
+  return std::to_chars(at, at + 6, static_cast<int>(round)).ptr;
+}
+
+// The ECO text of `word` into `text` (room for 7) with its closing zero;
+// gives its length, 0 when there is none.
+size_t eco_text(uint16_t word, char* text) {
+  unsigned letter = word >> 13;
+  unsigned opening = (word >> 6) & 127;
+  unsigned sub_code = word & 63;
+  if (letter == 0 || letter > 5 || opening > 99) return 0;
+  text[0] = static_cast<char>('A' + letter - 1);
+  std::memcpy(text + 1, two_digits[opening], 2);
+  size_t length = 3;
+  if (sub_code >= 1 && sub_code <= 62) {
+    text[3] = '/';
+    std::memcpy(text + 4, two_digits[sub_code], 2);
+    length = 6;
+  }
+  text[length] = '\0';
+  return length;
 }
 
 // The longest pool entry: the length, a value of 510 bytes and '"]', padded.
@@ -41,48 +126,51 @@ void grow_pool(TagValueCache& cache) {
   cache.pool_capacity = capacity;
 }
 
+// Looks up a name met for the first time and adds its tag value to the
+// pool; gives the value's offset. Kept apart, so that the writing of the
+// tags of names already met has the registers to itself.
+[[gnu::noinline]] uint32_t add_tag_value(NameSource& names, uint16_t number, LibraryPart pointers,
+                                         LibraryPart strings) {
+  TagValueCache& cache = names.cache;
+  const NameText name =
+      find_name(names.lib, names.lib_path, names.library, number, pointers, strings, cache.spare);
+  if (cache.pool_capacity - cache.pool_size < most_entry_size) grow_pool(cache);
+  char* const entry = cache.pool.get() + cache.pool_size;
+  char* end = write_tag_value(name.text, name.length, name.readable, entry + 2);
+  *end++ = '"';
+  *end++ = ']';
+  const size_t length = static_cast<size_t>(end - (entry + 2));  // at most 512 bytes
+  entry[0] = static_cast<char>(length & 0xFF);
+  entry[1] = static_cast<char>(length >> 8);
+  // Padding from 16 zero bytes stored at once (the entry's room holds them).
+  std::memset(end, 0, 16);
+  const uint32_t offset = static_cast<uint32_t>(cache.pool_size);
+  cache.pool_size += 2 + (length + 15) / 16 * 16;
+  return offset;
+}
+
 // The pool entry of a name; it stays valid until the pool next grows, that
 // is until the next name is looked up.
 const char* cached_tag_value(NameSource& names, int group, uint16_t number, LibraryPart pointers,
                              LibraryPart strings) {
-  TagValueCache& cache = names.cache;
-  uint32_t& offset = cache.offset[group][number];
+  uint32_t& offset = names.cache.offset[group][number];
   if (offset == TagValueCache::unknown) [[unlikely]] {
-    const NameText name =
-        find_name(names.lib, names.lib_path, names.library, number, pointers, strings, cache.spare);
-    if (cache.pool_capacity - cache.pool_size < most_entry_size) grow_pool(cache);
-    char* const entry = cache.pool.get() + cache.pool_size;
-    char* end = write_tag_value(name.text, name.length, name.readable, entry + 2);
-    *end++ = '"';
-    *end++ = ']';
-    const size_t length = static_cast<size_t>(end - (entry + 2));  // at most 512 bytes
-    entry[0] = static_cast<char>(length & 0xFF);
-    entry[1] = static_cast<char>(length >> 8);
-    const size_t padded = (length + 15) / 16 * 16;
-    // Padding from 16 zero bytes stored at once (the entry's room holds them).
-    std::memset(end, 0, 16);
-    offset = static_cast<uint32_t>(cache.pool_size);
-    cache.pool_size += 2 + padded;
+    offset = add_tag_value(names, number, pointers, strings);
   }
-  return cache.pool.get() + offset;
+  return names.cache.pool.get() + offset;
 }
 
-// A tag's text up to its value, at most 9 bytes, stored as 16 at once (the
-// value written next covers the rest).
-struct TagStart {
-  char bytes[16];
-  size_t length;
-};
-constexpr TagStart event_tag{"\n[Event \"", 9};
-constexpr TagStart site_tag{"\n[Site \"", 8};
-constexpr TagStart white_tag{"\n[White \"", 9};
-constexpr TagStart black_tag{"\n[Black \"", 9};
+// A tag's text up to its value, at most 9 bytes (the value written next
+// covers the rest of the 16).
+constexpr auto event_tag = fixed_text<16>("\n[Event \"");
+constexpr auto site_tag = fixed_text<16>("\n[Site \"");
+constexpr auto white_tag = fixed_text<16>("\n[White \"");
+constexpr auto black_tag = fixed_text<16>("\n[Black \"");
 
 // A name's tag from its pool entry, in 16-byte pieces: the reservation has
 // room for the padding.
-char* put_name_tag(char* at, const TagStart& tag, const char* entry) {
-  std::memcpy(at, tag.bytes, sizeof tag.bytes);
-  at += tag.length;
+char* put_name_tag(char* at, const FixedText<16>& tag, const char* entry) {
+  at = put_fixed(at, tag);
   const size_t length = static_cast<uint8_t>(entry[0]) | (static_cast<uint8_t>(entry[1]) << 8);
   const char* value = entry + 2;
   for (size_t done = 0; done < length; done += 16) std::memcpy(at + done, value + done, 16);
@@ -100,28 +188,9 @@ void reserve_tag_values(TagValueCache& cache, uint64_t library_size) {
   cache.pool_size = 0;
 }
 
-std::string_view result_text(int16_t result) {
-  return result >= 1 && result <= 4 ? result_texts[result] : result_texts[0];
-}
+std::string_view result_text(int16_t result) { return result_texts[result_index(result)]; }
 
-bool format_eco(uint16_t word, char* text) {
-  unsigned letter = word >> 13;
-  unsigned opening = (word >> 6) & 127;
-  unsigned sub_code = word & 63;
-  if (letter == 0 || letter > 5 || opening > 99) return false;
-  text[0] = static_cast<char>('A' + letter - 1);
-  text[1] = static_cast<char>('0' + opening / 10);
-  text[2] = static_cast<char>('0' + opening % 10);
-  int length = 3;
-  if (sub_code >= 1 && sub_code <= 62) {
-    text[3] = '/';
-    text[4] = static_cast<char>('0' + sub_code / 10);
-    text[5] = static_cast<char>('0' + sub_code % 10);
-    length = 6;
-  }
-  text[length] = '\0';
-  return true;
-}
+bool format_eco(uint16_t word, char* text) { return eco_text(word, text) != 0; }
 
 // One byte at a time: the text up to its first zero byte, after blanks
 // for the rest of the length.
@@ -185,8 +254,9 @@ std::string tag_value_of(const NameBuffer& name) {
 
 // The tag section is at most this long: four names of at most 510 bytes
 // with their tags (9 + 510 + 2, and up to 15 bytes of padding stored past
-// them), the date (22), round (17), result (19) and ECO (15) tags.
-constexpr size_t tag_section_room = 4 * (9 + 510 + 2 + 15) + 22 + 17 + 19 + 15;
+// them), the date (22), round (17), result (19) and ECO (15) tags, and the
+// bytes stored past the result or ECO tag.
+constexpr size_t tag_section_room = 4 * (9 + 510 + 2 + 15) + 22 + 17 + 19 + 15 + 16;
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names) {
   OutputFile& out = pgn.file;
@@ -214,7 +284,7 @@ void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& nam
     at = put_text(at, "\n[Round \"?\"]");
   } else {
     at = put_text(at, "\n[Round \"");
-    at = std::to_chars(at, at + 6, static_cast<int>(header.round)).ptr;
+    at = put_round(at, header.round);
     at = put_text(at, "\"]");
   }
   out.commit(static_cast<size_t>(at - committed));
@@ -227,20 +297,19 @@ void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& nam
   at = put_name_tag(
       at, black_tag,
       cached_tag_value(names, 0, header.black_name, pointers_to_names, LibraryPart::names));
-  at = put_text(at, "\n[Result \"");
-  at = put_text(at, result_text(header.result));
-  at = put_text(at, "\"]");
+  at = put_fixed(at, result_tags[result_index(header.result)]);
+  // The ECO text is stored with its zero byte, 8 bytes at once.
   char eco[8];
-  if (format_eco(header.eco, eco)) {
+  if (const size_t length = eco_text(header.eco, eco)) {
     at = put_text(at, "\n[ECO \"");
-    at = put_text(at, std::string_view(eco));
-    at = put_text(at, "\"]");
+    std::memcpy(at, eco, sizeof eco);
+    at = put_text(at + length, "\"]");
   }
   out.commit(static_cast<size_t>(at - committed));
 }
 
 void write_game_result(PgnWriter& pgn, int16_t result) {
-  pgn.file.put(' ');
-  pgn.file.put(result_text(result));
-  pgn.file.put('\n');
+  const FixedText<16>& line = game_results[result_index(result)];
+  char* const at = pgn.file.reserve(sizeof line.bytes);
+  pgn.file.commit(static_cast<size_t>(put_fixed(at, line) - at));
 }

@@ -32,11 +32,23 @@ TEST(Conversion, TagSectionFromHeaderAndLibrary) {
   db.database.library.sites = {"Moscow"};
   db.database.library.events = {"World Ch."};
   FixtureGame named = game_of({255}, 0, 3);
-  named.header = {.white_name = 1, .black_name = 2, .result = 3, .year = 1985, .site_name = 1,
-                  .event_name = 1, .round = 16, .eco = 0x4303, .move_count = 0};
+  named.header = {.white_name = 1,
+                  .black_name = 2,
+                  .result = 3,
+                  .year = 1985,
+                  .site_name = 1,
+                  .event_name = 1,
+                  .round = 16,
+                  .eco = 0x4303,
+                  .move_count = 0};
   FixtureGame odd = game_of({255}, 0, -1);
-  odd.header = {.white_name = 3, .black_name = 4, .result = -1, .year = 7, .round = -3,
-                .eco = 0xE000, .move_count = 0};
+  odd.header = {.white_name = 3,
+                .black_name = 4,
+                .result = -1,
+                .year = 7,
+                .round = -3,
+                .eco = 0xE000,
+                .move_count = 0};
   db.database.games = {named, odd};
   db.write();
   RunResult run = db.run({"db"});
@@ -49,6 +61,39 @@ TEST(Conversion, TagSectionFromHeaderAndLibrary) {
             "[White \"O\\\"Neil \\\\ Jr\"]\n[Black \"\"]\n[Result \"*\"]\n *\n");
 }
 
+// Years and rounds at the edges of their short forms, and ECO codes with and
+// without a sub-code.
+TEST(Conversion, TagNumbersAtTheEdgesOfTheirForms) {
+  struct Case {
+    int16_t year, round;
+    uint16_t eco;
+    std::string date, round_text, eco_tag;
+  };
+  const Case cases[] = {
+      {1, 1, 0x2000, "0001", "1", "\n[ECO \"A00\"]"},
+      {999, 9, 0x2001, "0999", "9", "\n[ECO \"A00/01\"]"},
+      {9999, 10, 0xA000 | (99 << 6) | 62, "9999", "10", "\n[ECO \"E99/62\"]"},
+      {10000, 99, 0x203F, "10000", "99", "\n[ECO \"A00\"]"},
+      {-5, 100, 0, "-0005", "100", ""},
+      {32767, 32767, 0x4303, "32767", "32767", "\n[ECO \"B12/03\"]"},
+      {-32768, -32768, 0xC000, "-32768", "-32768", ""},
+  };
+  E2eDatabase db;
+  std::string expected;
+  for (const Case& c : cases) {
+    FixtureGame game = game_of({255}, 0, 2);
+    game.header = {.result = 2, .year = c.year, .round = c.round, .eco = c.eco, .move_count = 0};
+    db.database.games.push_back(game);
+    expected += "\n[Event \"?\"]\n[Site \"?\"]\n[Date \"" + c.date + ".??.??\"]\n[Round \"" +
+                c.round_text + "\"]\n[White \"?\"]\n[Black \"?\"]\n[Result \"1-0\"]" + c.eco_tag +
+                "\n 1-0\n";
+  }
+  db.write();
+  RunResult run = db.run({"db"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(db.pgn(), expected);
+}
+
 TEST(Conversion, MovetextLayoutAtTheEndOfTheScore) {
   struct Case {
     Bytes score;
@@ -57,12 +102,13 @@ TEST(Conversion, MovetextLayoutAtTheEndOfTheScore) {
   };
   // 1.e4 e5 2.Nf3 Nc6 as codes.
   const Case cases[] = {
-      {{255}, 3, "\n1. *\n"},                                   // ends at once
-      {{136, 136, 107, 98, 255}, 2, "\n1.e4 e5 2.Nf3 Nc6  *\n"},  // move_count reached
+      {{255}, 3, "\n1. *\n"},                                       // ends at once
+      {{136, 136, 107, 98, 255}, 2, "\n1.e4 e5 2.Nf3 Nc6  *\n"},    // move_count reached
       {{136, 136, 107, 98, 255}, 3, "\n1.e4 e5 2.Nf3 Nc6 3. *\n"},  // score ends at White
-      {{136, 136, 107, 255}, 9, "\n1.e4 e5 2.Nf3  *\n"},        // score ends at Black
+      {{136, 136, 107, 255}, 9, "\n1.e4 e5 2.Nf3  *\n"},            // score ends at Black
       {{130, 130, 124, 135, 97, 108, 70, 87, 255}, 4, "\n1.d4 d5 2.c4 e6 3.Nc3 Nf6 4.Bg5 Be7  *\n"},
-      {{130, 130, 124, 135, 97, 108, 70, 87, 255}, 5,
+      {{130, 130, 124, 135, 97, 108, 70, 87, 255},
+       5,
        "\n1.d4 d5 2.c4 e6 3.Nc3 Nf6 4.Bg5 Be7 \n5. *\n"},
       {{136, 136, 255}, -4, " *\n"},  // no movetext at all
   };
@@ -99,19 +145,23 @@ TEST(Conversion, RangesAreNormalised) {
       {{"-r", "5-999", "db"}, "5 - 999", 5, 100},
       {{"-r", "200-300", "db"}, "200 - 300", 1, 100},
       {{"-r", "-20", "db"}, "-20 - 0", 1, 100},
-      {{"db", "-r", "7-9", "ignored.bfi"}, "7 - 9", 7, 9},  // options after the name, second name ignored
+      {{"db", "-r", "7-9", "ignored.bfi"},
+       "7 - 9",
+       7,
+       9},  // options after the name, second name ignored
       {{"-r", "100-100", "db"}, "100 - 100", 100, 100},
   };
   for (const Case& c : cases) {
     RunResult run = db.run(c.arguments);
-    std::string requested = c.requested.empty() ? "" : "The requested games range " + c.requested + "\n";
+    std::string requested =
+        c.requested.empty() ? "" : "The requested games range " + c.requested + "\n";
     EXPECT_EQ(run.exit_status, 0) << c.requested;
     EXPECT_EQ(run.standard_output, banner() + requested + games_line(c.first, c.last, 100) +
-                                       counters(c.first, c.last) +
-                                       summary(c.last - c.first + 1, 0))
+                                       counters(c.first, c.last) + summary(c.last - c.first + 1, 0))
         << c.requested;
     std::string pgn;
-    for (uint32_t n = c.first; n <= c.last; ++n) pgn += tags_with_round(static_cast<int>(n)) + " *\n";
+    for (uint32_t n = c.first; n <= c.last; ++n)
+      pgn += tags_with_round(static_cast<int>(n)) + " *\n";
     EXPECT_EQ(db.pgn(), pgn) << c.requested;
   }
 }
@@ -155,10 +205,9 @@ TEST(Conversion, UsageTexts) {
   E2eDatabase db;
   db.database.games = {game_of({255}, 0)};
   db.write();
-  for (std::vector<std::string> arguments : {std::vector<std::string>{},
-                                             std::vector<std::string>{"-h", "db"},
-                                             std::vector<std::string>{"db", "-i", "-h"},
-                                             std::vector<std::string>{"-i", "-r", "3"}}) {
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"-h", "db"},
+        std::vector<std::string>{"db", "-i", "-h"}, std::vector<std::string>{"-i", "-r", "3"}}) {
     RunResult run = db.run(arguments);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.standard_output, usage);
@@ -175,9 +224,8 @@ TEST(Conversion, UnknownOptionsAreReportedAndSkipped) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.standard_error,
             "pawnshift: invalid option -- 'x'\npawnshift: option requires an argument -- 'm'\n");
-  EXPECT_EQ(run.standard_output,
-            banner() + "The requested games range 1 - 0\n" + games_line(1, 1, 1) + counters(1, 1) +
-                summary(1, 0));
+  EXPECT_EQ(run.standard_output, banner() + "The requested games range 1 - 0\n" +
+                                     games_line(1, 1, 1) + counters(1, 1) + summary(1, 0));
 }
 
 TEST(Conversion, ExtensionIsReplacedAndPathsKeepTheirDirectory) {
@@ -187,8 +235,8 @@ TEST(Conversion, ExtensionIsReplacedAndPathsKeepTheirDirectory) {
   write_database(db.folder / "sub" / "Games", db.database);
   RunResult run = db.run({"sub/Games.PGN"});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.standard_output,
-            banner("sub/Games") + games_line(1, 1, 1, "sub/Games") + counters(1, 1) + summary(1, 0));
+  EXPECT_EQ(run.standard_output, banner("sub/Games") + games_line(1, 1, 1, "sub/Games") +
+                                     counters(1, 1) + summary(1, 0));
   EXPECT_TRUE(std::filesystem::exists(db.folder / "sub" / "Games.pgn"));
 }
 
