@@ -147,6 +147,12 @@ NameText find_name(InputFile& lib, const std::string& lib_path, const NameLibrar
   // The text starts right after the length byte, which may be a block's last.
   uint32_t text_offset = name_offset + 1;
   if (text_offset == 0) fail_read(lib_path);  // the offset wrapped past 2^32
+  // A text in the same block as its length byte starts where the file's
+  // position now is: the seek to it would go nowhere else.
+  const uint32_t in_block = text_offset % block_size;
+  if (in_block != 0 && length <= block_size - in_block) {
+    if (const uint8_t* text = lib.view(length, readable)) return {text, length, readable};
+  }
   const uint8_t* text = part_bytes(lib, lib_path, strings, text_offset, length, spare.text,
                                    sizeof spare.text, readable);
   return {text, length, readable};
