@@ -90,10 +90,12 @@ void read_part(InputFile& lib, const std::string& lib_path, const BlockList& par
 
 // `count` bytes (1 to 255) of a part from logical byte `offset`: in place
 // when they lie in one block that the buffer holds, else read into `spare`,
-// which has room for `spare_size` bytes, at least `count`.
-const uint8_t* part_bytes(InputFile& lib, const std::string& lib_path, const BlockList& part,
-                          uint32_t offset, uint32_t count, uint8_t* spare, size_t spare_size,
-                          size_t& readable) {
+// which has room for `spare_size` bytes, at least `count`. Inlined: with
+// the count and the spare buffer known at each call, little is left of it.
+[[gnu::always_inline]] inline const uint8_t* part_bytes(InputFile& lib, const std::string& lib_path,
+                                                        const BlockList& part, uint32_t offset,
+                                                        uint32_t count, uint8_t* spare,
+                                                        size_t spare_size, size_t& readable) {
   if (count <= block_size - offset % block_size) {
     if (!seek_part(lib, part, offset)) fail_read(lib_path);
     if (const uint8_t* bytes = lib.view(count, readable)) return bytes;
