@@ -173,7 +173,9 @@ char* put_name_tag(char* at, const FixedText<16>& tag, const char* entry) {
   at = put_fixed(at, tag);
   const size_t length = static_cast<uint8_t>(entry[0]) | (static_cast<uint8_t>(entry[1]) << 8);
   const char* value = entry + 2;
-  for (size_t done = 0; done < length; done += 16) std::memcpy(at + done, value + done, 16);
+  // Every entry holds at least 16 bytes: most values are copied at once.
+  std::memcpy(at, value, 16);
+  for (size_t done = 16; done < length; done += 16) std::memcpy(at + done, value + done, 16);
   return at + length;
 }
 
