@@ -61,6 +61,17 @@ class InputFile {
     }
     return nullptr;
   }
+  // The same as a seek to `offset` followed by `view`, when the bytes lie
+  // in the buffer; null, and nothing changed, when they do not.
+  const uint8_t* view_at(uint64_t offset, size_t count, size_t& readable) {
+    const uint64_t in_buffer = offset - buffer_start_;
+    if (in_buffer <= buffer_length_ && count <= buffer_length_ - in_buffer) {
+      readable = static_cast<size_t>(buffer_length_ - in_buffer);
+      position_ = offset + count;
+      return buffer_.get() + in_buffer;
+    }
+    return nullptr;
+  }
 
  private:
   // The position's offset in the buffer. It is past the buffer's length

@@ -97,8 +97,12 @@ void read_part(InputFile& lib, const std::string& lib_path, const BlockList& par
                                                         uint32_t count, uint8_t* spare,
                                                         size_t spare_size, size_t& readable) {
   if (count <= block_size - offset % block_size) {
+    const uint32_t index = offset / block_size;
+    if (index < part.size()) {
+      const uint64_t at = static_cast<uint64_t>(part[index]) * block_size + offset % block_size;
+      if (const uint8_t* bytes = lib.view_at(at, count, readable)) return bytes;
+    }
     if (!seek_part(lib, part, offset)) fail_read(lib_path);
-    if (const uint8_t* bytes = lib.view(count, readable)) return bytes;
     if (lib.read(spare, count) != count) fail_read(lib_path);
   } else {
     read_part(lib, lib_path, part, offset, spare, count);
