@@ -38,7 +38,8 @@ void make_counter_text(ProgressCounter& counter, uint32_t game_number) {
   counter.text_game = game_number;
 }
 
-void write_counter(ProgressCounter& counter, uint32_t game_number) {
+// Inlined: into a file or pipe it is written for every game.
+[[gnu::always_inline]] inline void write_counter(ProgressCounter& counter, uint32_t game_number) {
   OutputFile& console = counter.console;
   // The text is stored whole when the console's buffer has room for it as
   // the prefix and a number of up to 24 bytes, so that the buffer is written
