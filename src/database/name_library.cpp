@@ -28,7 +28,8 @@ uint64_t block_count(uint32_t byte_length) {
 // Appends `count` block numbers read at the file's position. The list grows
 // as the bytes arrive, so a damaged length cannot make it allocate for
 // entries the file does not hold.
-void append_entries(InputFile& lib, const std::string& lib_path, BlockList& list, uint64_t count) {
+void append_entries(InputFile& lib, const std::string& lib_path, BlockList& list,
+                    uint64_t count) {
   uint8_t raw[8192];
   while (count > 0) {
     size_t chunk = count < sizeof raw / 2 ? static_cast<size_t>(count) : sizeof raw / 2;
@@ -73,8 +74,8 @@ bool seek_part(InputFile& lib, const BlockList& part, uint32_t offset) {
 
 // Reads `count` bytes of a part from logical byte `offset`, crossing at most
 // one block boundary.
-void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part, uint32_t offset,
-               uint8_t* out, uint32_t count) {
+void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part,
+               uint32_t offset, uint8_t* out, uint32_t count) {
   uint32_t in_block = block_size - offset % block_size;
   uint32_t first = count < in_block ? count : in_block;
   if (first > 0 && (!seek_part(lib, part, offset) || lib.read(out, first) != first)) {

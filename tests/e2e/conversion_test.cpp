@@ -32,23 +32,11 @@ TEST(Conversion, TagSectionFromHeaderAndLibrary) {
   db.database.library.sites = {"Moscow"};
   db.database.library.events = {"World Ch."};
   FixtureGame named = game_of({255}, 0, 3);
-  named.header = {.white_name = 1,
-                  .black_name = 2,
-                  .result = 3,
-                  .year = 1985,
-                  .site_name = 1,
-                  .event_name = 1,
-                  .round = 16,
-                  .eco = 0x4303,
-                  .move_count = 0};
+  named.header = {.white_name = 1, .black_name = 2, .result = 3, .year = 1985, .site_name = 1,
+                  .event_name = 1, .round = 16, .eco = 0x4303, .move_count = 0};
   FixtureGame odd = game_of({255}, 0, -1);
-  odd.header = {.white_name = 3,
-                .black_name = 4,
-                .result = -1,
-                .year = 7,
-                .round = -3,
-                .eco = 0xE000,
-                .move_count = 0};
+  odd.header = {.white_name = 3, .black_name = 4, .result = -1, .year = 7, .round = -3,
+                .eco = 0xE000, .move_count = 0};
   db.database.games = {named, odd};
   db.write();
   RunResult run = db.run({"db"});
@@ -102,13 +90,12 @@ TEST(Conversion, MovetextLayoutAtTheEndOfTheScore) {
   };
   // 1.e4 e5 2.Nf3 Nc6 as codes.
   const Case cases[] = {
-      {{255}, 3, "\n1. *\n"},                                       // ends at once
-      {{136, 136, 107, 98, 255}, 2, "\n1.e4 e5 2.Nf3 Nc6  *\n"},    // move_count reached
+      {{255}, 3, "\n1. *\n"},                                   // ends at once
+      {{136, 136, 107, 98, 255}, 2, "\n1.e4 e5 2.Nf3 Nc6  *\n"},  // move_count reached
       {{136, 136, 107, 98, 255}, 3, "\n1.e4 e5 2.Nf3 Nc6 3. *\n"},  // score ends at White
-      {{136, 136, 107, 255}, 9, "\n1.e4 e5 2.Nf3  *\n"},            // score ends at Black
+      {{136, 136, 107, 255}, 9, "\n1.e4 e5 2.Nf3  *\n"},        // score ends at Black
       {{130, 130, 124, 135, 97, 108, 70, 87, 255}, 4, "\n1.d4 d5 2.c4 e6 3.Nc3 Nf6 4.Bg5 Be7  *\n"},
-      {{130, 130, 124, 135, 97, 108, 70, 87, 255},
-       5,
+      {{130, 130, 124, 135, 97, 108, 70, 87, 255}, 5,
        "\n1.d4 d5 2.c4 e6 3.Nc3 Nf6 4.Bg5 Be7 \n5. *\n"},
       {{136, 136, 255}, -4, " *\n"},  // no movetext at all
   };
@@ -145,23 +132,19 @@ TEST(Conversion, RangesAreNormalised) {
       {{"-r", "5-999", "db"}, "5 - 999", 5, 100},
       {{"-r", "200-300", "db"}, "200 - 300", 1, 100},
       {{"-r", "-20", "db"}, "-20 - 0", 1, 100},
-      {{"db", "-r", "7-9", "ignored.bfi"},
-       "7 - 9",
-       7,
-       9},  // options after the name, second name ignored
+      {{"db", "-r", "7-9", "ignored.bfi"}, "7 - 9", 7, 9},  // options after the name, second name ignored
       {{"-r", "100-100", "db"}, "100 - 100", 100, 100},
   };
   for (const Case& c : cases) {
     RunResult run = db.run(c.arguments);
-    std::string requested =
-        c.requested.empty() ? "" : "The requested games range " + c.requested + "\n";
+    std::string requested = c.requested.empty() ? "" : "The requested games range " + c.requested + "\n";
     EXPECT_EQ(run.exit_status, 0) << c.requested;
     EXPECT_EQ(run.standard_output, banner() + requested + games_line(c.first, c.last, 100) +
-                                       counters(c.first, c.last) + summary(c.last - c.first + 1, 0))
+                                       counters(c.first, c.last) +
+                                       summary(c.last - c.first + 1, 0))
         << c.requested;
     std::string pgn;
-    for (uint32_t n = c.first; n <= c.last; ++n)
-      pgn += tags_with_round(static_cast<int>(n)) + " *\n";
+    for (uint32_t n = c.first; n <= c.last; ++n) pgn += tags_with_round(static_cast<int>(n)) + " *\n";
     EXPECT_EQ(db.pgn(), pgn) << c.requested;
   }
 }
@@ -205,9 +188,10 @@ TEST(Conversion, UsageTexts) {
   E2eDatabase db;
   db.database.games = {game_of({255}, 0)};
   db.write();
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{}, std::vector<std::string>{"-h", "db"},
-        std::vector<std::string>{"db", "-i", "-h"}, std::vector<std::string>{"-i", "-r", "3"}}) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{},
+                                             std::vector<std::string>{"-h", "db"},
+                                             std::vector<std::string>{"db", "-i", "-h"},
+                                             std::vector<std::string>{"-i", "-r", "3"}}) {
     RunResult run = db.run(arguments);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.standard_output, usage);
@@ -224,8 +208,9 @@ TEST(Conversion, UnknownOptionsAreReportedAndSkipped) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.standard_error,
             "pawnshift: invalid option -- 'x'\npawnshift: option requires an argument -- 'm'\n");
-  EXPECT_EQ(run.standard_output, banner() + "The requested games range 1 - 0\n" +
-                                     games_line(1, 1, 1) + counters(1, 1) + summary(1, 0));
+  EXPECT_EQ(run.standard_output,
+            banner() + "The requested games range 1 - 0\n" + games_line(1, 1, 1) + counters(1, 1) +
+                summary(1, 0));
 }
 
 TEST(Conversion, ExtensionIsReplacedAndPathsKeepTheirDirectory) {
@@ -235,8 +220,8 @@ TEST(Conversion, ExtensionIsReplacedAndPathsKeepTheirDirectory) {
   write_database(db.folder / "sub" / "Games", db.database);
   RunResult run = db.run({"sub/Games.PGN"});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.standard_output, banner("sub/Games") + games_line(1, 1, 1, "sub/Games") +
-                                     counters(1, 1) + summary(1, 0));
+  EXPECT_EQ(run.standard_output,
+            banner("sub/Games") + games_line(1, 1, 1, "sub/Games") + counters(1, 1) + summary(1, 0));
   EXPECT_TRUE(std::filesystem::exists(db.folder / "sub" / "Games.pgn"));
 }
 
