@@ -40,16 +40,45 @@ class InputFile {
   // come back at the end of the file or on a read error.
   size_t read(void* destination, size_t count) {
     // The common case, a record that lies whole in the buffer, without a call.
-    if (fd_ >= 0 && position_ >= buffer_start_ && position_ - buffer_start_ <= buffer_length_ &&
-        count <= buffer_length_ - (position_ - buffer_start_)) {
-      std::memcpy(destination, buffer_.get() + (position_ - buffer_start_), count);
+    const uint64_t offset = buffered_offset();
+    if (offset <= buffer_length_ && count <= buffer_length_ - offset) {
+      std::memcpy(destination, buffer_.get() + offset, count);
       position_ += count;
       return count;
     }
     return read_through_buffer(destination, count);
   }
+  // The next `count` bytes in place in the buffer, the position moved past
+  // them as a read would, when they all lie there; `readable` then says how
+  // many bytes the buffer holds from there on. Null, and nothing changed,
+  // when they do not: a read then takes them as before.
+  const uint8_t* view(size_t count, size_t& readable) {
+    const uint64_t offset = buffered_offset();
+    if (offset <= buffer_length_ && count <= buffer_length_ - offset) {
+      readable = static_cast<size_t>(buffer_length_ - offset);
+      position_ += count;
+      return buffer_.get() + offset;
+    }
+    return nullptr;
+  }
+  // The same as a seek to `offset` followed by `view`, when the bytes lie
+  // in the buffer; null, and nothing changed, when they do not.
+  const uint8_t* view_at(uint64_t offset, size_t count, size_t& readable) {
+    const uint64_t in_buffer = offset - buffer_start_;
+    if (in_buffer <= buffer_length_ && count <= buffer_length_ - in_buffer) {
+      readable = static_cast<size_t>(buffer_length_ - in_buffer);
+      position_ = offset + count;
+      return buffer_.get() + in_buffer;
+    }
+    return nullptr;
+  }
 
  private:
+  // The position's offset in the buffer. It is past the buffer's length
+  // when the position lies outside the buffer, before it included (the
+  // difference wraps), and when the file is closed (the buffer then holds
+  // nothing), so one test tells a read that the buffer can serve.
+  uint64_t buffered_offset() const { return position_ - buffer_start_; }
   size_t read_through_buffer(void* destination, size_t count);
   bool fill();
 

@@ -1,5 +1,6 @@
 #include "database/name_library.h"
 
+#include <cstring>
 #include <new>
 
 #include "database/byte_order.h"
@@ -88,6 +89,29 @@ void read_part(InputFile& lib, const std::string& lib_path, const BlockList& par
   }
 }
 
+// `count` bytes (1 to 255) of a part from logical byte `offset`: in place
+// when they lie in one block that the buffer holds, else read into `spare`,
+// which has room for `spare_size` bytes, at least `count`. Inlined: with
+// the count and the spare buffer known at each call, little is left of it.
+[[gnu::always_inline]] inline const uint8_t* part_bytes(InputFile& lib, const std::string& lib_path,
+                                                        const BlockList& part, uint32_t offset,
+                                                        uint32_t count, uint8_t* spare,
+                                                        size_t spare_size, size_t& readable) {
+  if (count <= block_size - offset % block_size) {
+    const uint32_t index = offset / block_size;
+    if (index < part.size()) {
+      const uint64_t at = static_cast<uint64_t>(part[index]) * block_size + offset % block_size;
+      if (const uint8_t* bytes = lib.view_at(at, count, readable)) return bytes;
+    }
+    if (!seek_part(lib, part, offset)) fail_read(lib_path);
+    if (lib.read(spare, count) != count) fail_read(lib_path);
+  } else {
+    read_part(lib, lib_path, part, offset, spare, count);
+  }
+  readable = spare_size;
+  return spare;
+}
+
 }  // namespace
 
 void load_name_library(InputFile& lib, const std::string& lib_path, NameLibrary& library,
@@ -111,24 +135,41 @@ void load_name_library(InputFile& lib, const std::string& lib_path, NameLibrary&
   }
 }
 
-void lookup_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
-                 uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
-                 NameBuffer& name) {
-  if (number == 0) {
-    name.length = 1;
-    name.text[0] = '?';
-    return;
-  }
+NameText find_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
+                   uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
+                   NameBuffer& spare) {
+  static constexpr uint8_t unknown_name[16] = {'?'};
+  if (number == 0) return {unknown_name, 1, sizeof unknown_name};
   const BlockList& pointers = library.block_lists[pointers_part];
   const BlockList& strings = library.block_lists[strings_part];
   uint32_t pointer_offset = 4 * (static_cast<uint32_t>(number) - 1) + 25;
-  uint8_t pointer[4];
-  read_part(lib, lib_path, pointers, pointer_offset, pointer, 4);
+  size_t readable = 0;
+  uint8_t pointer_bytes[4];
+  const uint8_t* pointer = part_bytes(lib, lib_path, pointers, pointer_offset, 4, pointer_bytes,
+                                      sizeof pointer_bytes, readable);
   uint32_t name_offset = load_u32le(pointer);
-  read_part(lib, lib_path, strings, name_offset, &name.length, 1);
-  if (name.length == 0) return;
+  const uint8_t length =
+      *part_bytes(lib, lib_path, strings, name_offset, 1, &spare.length, 1, readable);
+  if (length == 0) return {spare.text, 0, sizeof spare.text};
   // The text starts right after the length byte, which may be a block's last.
   uint32_t text_offset = name_offset + 1;
   if (text_offset == 0) fail_read(lib_path);  // the offset wrapped past 2^32
-  read_part(lib, lib_path, strings, text_offset, name.text, name.length);
+  // A text in the same block as its length byte starts where the file's
+  // position now is: the seek to it would go nowhere else.
+  const uint32_t in_block = text_offset % block_size;
+  if (in_block != 0 && length <= block_size - in_block) {
+    if (const uint8_t* text = lib.view(length, readable)) return {text, length, readable};
+  }
+  const uint8_t* text = part_bytes(lib, lib_path, strings, text_offset, length, spare.text,
+                                   sizeof spare.text, readable);
+  return {text, length, readable};
+}
+
+void lookup_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
+                 uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
+                 NameBuffer& name) {
+  const NameText found =
+      find_name(lib, lib_path, library, number, pointers_part, strings_part, name);
+  name.length = found.length;
+  if (found.text != name.text) std::memcpy(name.text, found.text, found.length);
 }

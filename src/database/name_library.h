@@ -52,3 +52,19 @@ void load_name_library(InputFile& lib, const std::string& lib_path, NameLibrary&
 void lookup_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
                  uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
                  NameBuffer& name);
+
+// A looked-up name's bytes where they lie: in place in the library's buffer,
+// or copied into the caller's spare buffer. `readable` bytes (at least
+// `length`) may be loaded from `text` on, so that the name can be read in
+// pieces larger than itself.
+struct NameText {
+  const uint8_t* text;
+  uint8_t length;
+  size_t readable;
+};
+
+// The same lookup as `lookup_name`, with the same failures, without copying
+// a name that lies whole in the library's buffer.
+NameText find_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
+                   uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
+                   NameBuffer& spare);

@@ -53,6 +53,8 @@ class OutputFile {
     return buffer_.get() + length_;
   }
   void commit(size_t count) { length_ += count; }
+  // Bytes that can be written before the buffer must be written out.
+  size_t room() const { return buffer_size_ - length_; }
 
  private:
   template <typename Number>

@@ -258,8 +258,9 @@ void convert(RunState& run, int argc, char** argv) {
   print_ranges(run);
   open_remaining_files(run);
   load_name_library(run.source.lib, run.source.lib_path, run.library, run.console);
-  uint64_t library_size = 0;
-  if (run.source.lib.size(library_size)) reserve_tag_values(run.tag_values, library_size);
+  uint64_t library_size = 0;  // stays 0 when the size cannot be told
+  (void)run.source.lib.size(library_size);
+  reserve_tag_values(run.tag_values, library_size);
   seek_first_game(run.source, run.first);
 
   NameSource names{run.source.lib, run.source.lib_path, run.library, run.tag_values};

@@ -1,5 +1,9 @@
 #include "driver/pgn_writer.h"
 
+#include <emmintrin.h>
+
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -7,96 +11,241 @@ namespace {
 
 constexpr std::string_view result_texts[] = {"*", "1/2-1/2", "1-0", "0-1", "*"};
 
-// "%4.4d": at least four digits, zero-filled, signed.
-void put_year(OutputFile& out, int16_t year) {
+// A short text kept in `Size` bytes, all stored at once: the room written
+// to holds the bytes past the text, which what comes next overwrites.
+template <size_t Size>
+struct FixedText {
+  char bytes[Size] = {};
+  size_t length = 0;
+};
+
+template <size_t Size>
+constexpr FixedText<Size> fixed_text(std::string_view first, std::string_view second = {},
+                                     std::string_view third = {}) {
+  FixedText<Size> text;
+  for (std::string_view part : {first, second, third}) {
+    for (char c : part) text.bytes[text.length++] = c;
+  }
+  return text;
+}
+
+template <size_t Size>
+char* put_fixed(char* at, const FixedText<Size>& text) {
+  std::memcpy(at, text.bytes, Size);
+  return at + text.length;
+}
+
+// The result tag and the result after the movetext, by `result_index`.
+template <size_t Size>
+constexpr std::array<FixedText<Size>, 5> result_lines(std::string_view before,
+                                                      std::string_view after) {
+  std::array<FixedText<Size>, 5> lines{};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    lines[i] = fixed_text<Size>(before, result_texts[i], after);
+  }
+  return lines;
+}
+constexpr auto result_tags = result_lines<24>("\n[Result \"", "\"]");
+constexpr auto game_results = result_lines<16>(" ", "\n");
+
+// Results other than 1 to 4 are unknown ones, written as 0 is.
+size_t result_index(int16_t result) {
+  return result >= 1 && result <= 4 ? static_cast<size_t>(result) : 0;
+}
+
+// `text` at `at`; gives the end.
+char* put_text(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// "00" to "99".
+constexpr std::array<char[2], 100> make_two_digits() {
+  std::array<char[2], 100> digits{};
+  for (int i = 0; i < 100; ++i) {
+    digits[i][0] = static_cast<char>('0' + i / 10);
+    digits[i][1] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}
+constexpr std::array<char[2], 100> two_digits = make_two_digits();
+
+// "%4.4d": at least four digits, zero-filled, signed (at most 6 bytes).
+char* put_year(char* at, int16_t year) {
   if (year > 0 && year < 10000) {
-    char* at = out.reserve(4);
-    for (int i = 3; i >= 0; --i, year = static_cast<int16_t>(year / 10)) {
-      at[i] = static_cast<char>('0' + year % 10);
-    }
-    out.commit(4);
-    return;
+    std::memcpy(at, two_digits[year / 100], 2);
+    std::memcpy(at + 2, two_digits[year % 100], 2);
+    return at + 4;
   }
   char text[16];
   int length = std::snprintf(text, sizeof text, "%4.4d", year);
-  out.put(std::string_view(text, static_cast<size_t>(length)));
+  return put_text(at, std::string_view(text, static_cast<size_t>(length)));
 }
 
-std::string_view cached_tag_value(NameSource& names, int group, uint16_t number,
-                                  LibraryPart pointers, LibraryPart strings) {
-  std::vector<uint32_t>& offsets = names.cache.offset[group];
-  if (offsets.empty()) offsets.assign(65536, TagValueCache::unknown);
-  std::string& pool = names.cache.pool;
-  uint32_t& offset = offsets[number];
-  if (offset == TagValueCache::unknown) {
-    NameBuffer name;
-    lookup_name(names.lib, names.lib_path, names.library, number, pointers, strings, name);
-    offset = static_cast<uint32_t>(pool.size());
-    pool.append(2, '\0');  // the length, known once the value is written
-    append_tag_value(name, pool);
-    const size_t length = pool.size() - offset - 2;  // at most 510 bytes
-    pool[offset] = static_cast<char>(length & 0xFF);
-    pool[offset + 1] = static_cast<char>(length >> 8);
+// A round other than 0, at most 6 bytes.
+char* put_round(char* at, int16_t round) {
+  if (round > 0 && round < 10) {
+    *at = static_cast<char>('0' + round);
+    return at + 1;
   }
-  const auto* length = reinterpret_cast<const uint8_t*>(pool.data() + offset);
-  return std::string_view(pool.data() + offset + 2, length[0] | (length[1] << 8));
+  if (round >= 10 && round < 100) {
+    std::memcpy(at, two_digits[round], 2);
+    return at + 2;
+  }
+  return std::to_chars(at, at + 6, static_cast<int>(round)).ptr;
 }
 
-void put_name_tag(OutputFile& out, std::string_view tag, std::string_view value) {
-  out.put(tag);
-  out.put(value);
-  out.put("\"]");
+// The ECO text of `word` into `text` (room for 7) with its closing zero;
+// gives its length, 0 when there is none.
+size_t eco_text(uint16_t word, char* text) {
+  unsigned letter = word >> 13;
+  unsigned opening = (word >> 6) & 127;
+  unsigned sub_code = word & 63;
+  if (letter == 0 || letter > 5 || opening > 99) return 0;
+  text[0] = static_cast<char>('A' + letter - 1);
+  std::memcpy(text + 1, two_digits[opening], 2);
+  size_t length = 3;
+  if (sub_code >= 1 && sub_code <= 62) {
+    text[3] = '/';
+    std::memcpy(text + 4, two_digits[sub_code], 2);
+    length = 6;
+  }
+  text[length] = '\0';
+  return length;
+}
+
+// The longest pool entry: the length, a value of 510 bytes and '"]', padded.
+constexpr size_t most_entry_size = 2 + 512 + 16;
+
+void grow_pool(TagValueCache& cache) {
+  size_t capacity = cache.pool_capacity * 2;
+  if (capacity < cache.pool_size + most_entry_size) capacity = cache.pool_size + most_entry_size;
+  std::unique_ptr<char[]> pool(new char[capacity]);
+  if (cache.pool_size > 0) std::memcpy(pool.get(), cache.pool.get(), cache.pool_size);
+  cache.pool = std::move(pool);
+  cache.pool_capacity = capacity;
+}
+
+// Looks up a name met for the first time and adds its tag value to the
+// pool; gives the value's offset. Kept apart, so that the writing of the
+// tags of names already met has the registers to itself.
+[[gnu::noinline]] uint32_t add_tag_value(NameSource& names, uint16_t number, LibraryPart pointers,
+                                         LibraryPart strings) {
+  TagValueCache& cache = names.cache;
+  const NameText name =
+      find_name(names.lib, names.lib_path, names.library, number, pointers, strings, cache.spare);
+  if (cache.pool_capacity - cache.pool_size < most_entry_size) grow_pool(cache);
+  char* const entry = cache.pool.get() + cache.pool_size;
+  char* end = write_tag_value(name.text, name.length, name.readable, entry + 2);
+  *end++ = '"';
+  *end++ = ']';
+  const size_t length = static_cast<size_t>(end - (entry + 2));  // at most 512 bytes
+  entry[0] = static_cast<char>(length & 0xFF);
+  entry[1] = static_cast<char>(length >> 8);
+  // Padding from 16 zero bytes stored at once (the entry's room holds them).
+  std::memset(end, 0, 16);
+  const uint32_t offset = static_cast<uint32_t>(cache.pool_size);
+  cache.pool_size += 2 + (length + 15) / 16 * 16;
+  return offset;
+}
+
+// The pool entry of a name; it stays valid until the pool next grows, that
+// is until the next name is looked up.
+const char* cached_tag_value(NameSource& names, int group, uint16_t number, LibraryPart pointers,
+                             LibraryPart strings) {
+  uint32_t& offset = names.cache.offset[group][number];
+  if (offset == TagValueCache::unknown) [[unlikely]] {
+    offset = add_tag_value(names, number, pointers, strings);
+  }
+  return names.cache.pool.get() + offset;
+}
+
+// A tag's text up to its value, at most 9 bytes (the value written next
+// covers the rest of the 16).
+constexpr auto event_tag = fixed_text<16>("\n[Event \"");
+constexpr auto site_tag = fixed_text<16>("\n[Site \"");
+constexpr auto white_tag = fixed_text<16>("\n[White \"");
+constexpr auto black_tag = fixed_text<16>("\n[Black \"");
+
+// A name's tag from its pool entry, in 16-byte pieces: the reservation has
+// room for the padding.
+char* put_name_tag(char* at, const FixedText<16>& tag, const char* entry) {
+  at = put_fixed(at, tag);
+  const size_t length = static_cast<uint8_t>(entry[0]) | (static_cast<uint8_t>(entry[1]) << 8);
+  const char* value = entry + 2;
+  // Every entry holds at least 16 bytes: most values are copied at once.
+  std::memcpy(at, value, 16);
+  for (size_t done = 16; done < length; done += 16) std::memcpy(at + done, value + done, 16);
+  return at + length;
 }
 
 }  // namespace
 
 void reserve_tag_values(TagValueCache& cache, uint64_t library_size) {
+  for (std::vector<uint32_t>& offsets : cache.offset) offsets.assign(65536, TagValueCache::unknown);
   constexpr uint64_t most = 64u << 20;
-  cache.pool.reserve(static_cast<size_t>(library_size < most ? library_size : most));
+  const size_t capacity = static_cast<size_t>(library_size < most ? library_size : most);
+  cache.pool.reset(new char[capacity + most_entry_size]);
+  cache.pool_capacity = capacity + most_entry_size;
+  cache.pool_size = 0;
 }
 
-std::string_view result_text(int16_t result) {
-  return result >= 1 && result <= 4 ? result_texts[result] : result_texts[0];
-}
+std::string_view result_text(int16_t result) { return result_texts[result_index(result)]; }
 
-bool format_eco(uint16_t word, char* text) {
-  unsigned letter = word >> 13;
-  unsigned opening = (word >> 6) & 127;
-  unsigned sub_code = word & 63;
-  if (letter == 0 || letter > 5 || opening > 99) return false;
-  text[0] = static_cast<char>('A' + letter - 1);
-  text[1] = static_cast<char>('0' + opening / 10);
-  text[2] = static_cast<char>('0' + opening % 10);
-  int length = 3;
-  if (sub_code >= 1 && sub_code <= 62) {
-    text[3] = '/';
-    text[4] = static_cast<char>('0' + sub_code / 10);
-    text[5] = static_cast<char>('0' + sub_code % 10);
-    length = 6;
+bool format_eco(uint16_t word, char* text) { return eco_text(word, text) != 0; }
+
+// One byte at a time: the text up to its first zero byte, after blanks
+// for the rest of the length.
+char* write_tag_value_bytewise(const uint8_t* text, size_t length, char* out) {
+  size_t shown = 0;
+  while (shown < length && text[shown] != 0) ++shown;
+  size_t written = length - shown;
+  std::memset(out, ' ', written);
+  for (size_t i = 0; i < shown; ++i) {
+    const uint8_t c = text[i];
+    if (c == '\\' || c == '"') {
+      out[written++] = '\\';
+      out[written++] = static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      out[written++] = ' ';
+    } else {
+      out[written++] = static_cast<char>(c);
+    }
   }
-  text[length] = '\0';
-  return true;
+  return out + written;
+}
+
+// A bit for each of 16 bytes that a tag value does not show as it is: a
+// zero (which ends the text), another control byte, DEL, '"' and '\\'.
+uint32_t unusual_bytes(__m128i bytes) {
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+  const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, quote), _mm_or_si128(backslash, del))));
+}
+
+char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out) {
+  // Nearly every name shows as it is: copied 16 bytes at a time (the last
+  // piece may store bytes past it), and only a name with an unusual byte is
+  // made one byte at a time.
+  for (size_t done = 0; done < length; done += 16) {
+    if (readable - done < 16) return write_tag_value_bytewise(text, length, out);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+    uint32_t unusual = unusual_bytes(bytes);
+    if (length - done < 16) unusual &= (1u << (length - done)) - 1;
+    if (unusual != 0) return write_tag_value_bytewise(text, length, out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), bytes);
+  }
+  return out + length;
 }
 
 void append_tag_value(const NameBuffer& name, std::string& out) {
-  size_t shown = 0;
-  while (shown < name.length && name.text[shown] != 0) ++shown;
   // Every byte gives at most two, so the value is made here and appended once.
   char value[2 * sizeof name.text];
-  size_t length = name.length - shown;
-  std::memset(value, ' ', length);
-  for (size_t i = 0; i < shown; ++i) {
-    const uint8_t c = name.text[i];
-    if (c == '\\' || c == '"') {
-      value[length++] = '\\';
-      value[length++] = static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      value[length++] = ' ';
-    } else {
-      value[length++] = static_cast<char>(c);
-    }
-  }
-  out.append(value, length);
+  const char* end = write_tag_value(name.text, name.length, sizeof name.text, value);
+  out.append(value, static_cast<size_t>(end - value));
 }
 
 std::string tag_value_of(const NameBuffer& name) {
@@ -105,47 +254,64 @@ std::string tag_value_of(const NameBuffer& name) {
   return value;
 }
 
+// The tag section is at most this long: four names of at most 510 bytes
+// with their tags (9 + 510 + 2, and up to 15 bytes of padding stored past
+// them), the date (22), round (17), result (19) and ECO (15) tags, and the
+// bytes stored past the result or ECO tag.
+constexpr size_t tag_section_room = 4 * (9 + 510 + 2 + 15) + 22 + 17 + 19 + 15 + 16;
+
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names) {
   OutputFile& out = pgn.file;
-  // Each name is looked up just before it is written, in tag order, so a
-  // broken library fails at the same tag as it would without the cache.
-  put_name_tag(out, "\n[Event \"",
-               cached_tag_value(names, 2, header.event_name, pointers_to_events, events));
-  put_name_tag(out, "\n[Site \"",
-               cached_tag_value(names, 1, header.site_name, pointers_to_sites, sites));
+  // The whole section is written straight into the buffer, and what is
+  // written is committed before each name is looked up: each name is looked
+  // up just before it is written, in tag order, so a broken library fails at
+  // the same tag as it would without the cache, with all before it in the
+  // .pgn. (No lookup touches the .pgn's buffer.)
+  char* const start = out.reserve(tag_section_room);
+  char* at = start;
+  at = put_name_tag(at, event_tag,
+                    cached_tag_value(names, 2, header.event_name, pointers_to_events, events));
+  out.commit(static_cast<size_t>(at - start));
+  char* committed = at;
+  at = put_name_tag(at, site_tag,
+                    cached_tag_value(names, 1, header.site_name, pointers_to_sites, sites));
   if (header.year == 0) {
-    out.put("\n[Date \"????.??.??\"]");
+    at = put_text(at, "\n[Date \"????.??.??\"]");
   } else {
-    out.put("\n[Date \"");
-    put_year(out, header.year);
-    out.put(".??.??\"]");
+    at = put_text(at, "\n[Date \"");
+    at = put_year(at, header.year);
+    at = put_text(at, ".??.??\"]");
   }
   if (header.round == 0) {
-    out.put("\n[Round \"?\"]");
+    at = put_text(at, "\n[Round \"?\"]");
   } else {
-    out.put("\n[Round \"");
-    out.put_signed(header.round);
-    out.put("\"]");
+    at = put_text(at, "\n[Round \"");
+    at = put_round(at, header.round);
+    at = put_text(at, "\"]");
   }
-  put_name_tag(
-      out, "\n[White \"",
+  out.commit(static_cast<size_t>(at - committed));
+  committed = at;
+  at = put_name_tag(
+      at, white_tag,
       cached_tag_value(names, 0, header.white_name, pointers_to_names, LibraryPart::names));
-  put_name_tag(
-      out, "\n[Black \"",
+  out.commit(static_cast<size_t>(at - committed));
+  committed = at;
+  at = put_name_tag(
+      at, black_tag,
       cached_tag_value(names, 0, header.black_name, pointers_to_names, LibraryPart::names));
-  out.put("\n[Result \"");
-  out.put(result_text(header.result));
-  out.put("\"]");
+  at = put_fixed(at, result_tags[result_index(header.result)]);
+  // The ECO text is stored with its zero byte, 8 bytes at once.
   char eco[8];
-  if (format_eco(header.eco, eco)) {
-    out.put("\n[ECO \"");
-    out.put(eco);
-    out.put("\"]");
+  if (const size_t length = eco_text(header.eco, eco)) {
+    at = put_text(at, "\n[ECO \"");
+    std::memcpy(at, eco, sizeof eco);
+    at = put_text(at + length, "\"]");
   }
+  out.commit(static_cast<size_t>(at - committed));
 }
 
 void write_game_result(PgnWriter& pgn, int16_t result) {
-  pgn.file.put(' ');
-  pgn.file.put(result_text(result));
-  pgn.file.put('\n');
+  const FixedText<16>& line = game_results[result_index(result)];
+  char* const at = pgn.file.reserve(sizeof line.bytes);
+  pgn.file.commit(static_cast<size_t>(put_fixed(at, line) - at));
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,17 +19,22 @@
 
 // Tag values of names, each looked up in the library once and kept ready to
 // write (escaped and padded) for every later game that names it. The values
-// lie back to back in one pool, each behind its 2-byte length.
+// lie back to back in one pool, each behind its 2-byte length and followed
+// by the tag's closing '"]', padded to a multiple of 16 bytes so that it is
+// copied out in 16-byte pieces.
 struct TagValueCache {
   static constexpr int group_count = 3;  // players, sites, events
   static constexpr uint32_t unknown = UINT32_MAX;
   std::vector<uint32_t> offset[group_count];  // number -> offset in `pool`
-  std::string pool;
+  std::unique_ptr<char[]> pool;
+  size_t pool_size = 0;
+  size_t pool_capacity = 0;
+  NameBuffer spare;  // a name that does not lie whole in the library's buffer
 };
 
-// Makes room in the pool for about the library's size, so that the pool does
-// not grow by copying itself (which would hold two copies at once); pages
-// that no name reaches are never touched.
+// Makes the cache ready, with room in the pool for about the library's size,
+// so that the pool does not grow by copying itself (which would hold two
+// copies at once); pages that no name reaches are never touched.
 void reserve_tag_values(TagValueCache& cache, uint64_t library_size);
 
 // What a tag section reads the names from.
@@ -53,6 +59,10 @@ bool format_eco(uint16_t word, char* text);
 std::string tag_value_of(const NameBuffer& name);
 // The same appended to `out`.
 void append_tag_value(const NameBuffer& name, std::string& out);
+// The same from `length` bytes at `text`, of which `readable` (at least
+// `length`) may be loaded, written at `out` (room for 2 * `length` bytes and
+// 15 more); gives its end.
+char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
 inline void start_movetext(PgnWriter& pgn) { pgn.file.put('\n'); }

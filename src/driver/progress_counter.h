@@ -14,6 +14,10 @@ struct ProgressCounter {
   uint32_t current_game = 0;  // game being converted
   bool current_shown = true;
   int64_t next_show_ns = 0;
+  // The text last made, kept to make the next game's by counting up.
+  char text[24] = "\rGame# 0";
+  uint32_t text_length = 8;
+  uint32_t text_game = 0;
 };
 
 ProgressCounter make_progress_counter(OutputFile& console);

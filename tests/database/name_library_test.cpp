@@ -108,6 +108,34 @@ TEST_F(NameLibraryTest, WriterLibraryLoadsAndEveryNameLooksUp) {
   }
 }
 
+// Names that lie whole in the buffer are given in place, the others (across
+// a block boundary, or outside the buffer) in the spare buffer: the bytes are
+// the same either way, and as many as `readable` may be loaded.
+TEST_F(NameLibraryTest, NamesFoundInPlaceOrCopiedAreTheSame) {
+  FixtureLibrary library;
+  library.players = varied_names("Player ", 600);
+  for (bool preloaded : {false, true}) {
+    SCOPED_TRACE(preloaded ? "preloaded" : "4096-byte buffer");
+    auto t = write(library);
+    load(*t);
+    if (preloaded) t->lib.preload(1 << 20);
+    size_t in_place = 0;
+    NameBuffer spare;
+    for (size_t i = 0; i < library.players.size(); ++i) {
+      const NameText found = find_name(t->lib, t->path, t->library, static_cast<uint16_t>(i + 1),
+                                       pointers_to_names, LibraryPart::names, spare);
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(found.text), found.length),
+                library.players[i]);
+      ASSERT_GE(found.readable, found.length);
+      if (found.text != spare.text) ++in_place;
+    }
+    EXPECT_GT(in_place, 0u);
+    if (preloaded) {
+      EXPECT_GT(in_place, library.players.size() * 9 / 10);
+    }
+  }
+}
+
 TEST_F(NameLibraryTest, PartCountOtherThan15EndsTheRunBeforeTheDirectoryIsRead) {
   for (int16_t count : {14, 16, 0, -1}) {
     FixtureLibrary library;

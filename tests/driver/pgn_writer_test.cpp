@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/file_bytes.h"
 
@@ -55,6 +57,31 @@ TEST(PgnWriter, TagValuesAreSafePgnStrings) {
                                  "d\x1f")),
             "a b c d ");
   EXPECT_EQ(tag_value_of(name_of("M\xfcller \xe9")), "M\xfcller \xe9");  // high bytes unchanged
+}
+
+// Names are copied 16 bytes at a time while no byte needs a change: an
+// unusual byte in any piece, or a name whose last piece cannot be loaded
+// whole, is made byte by byte with the same result.
+TEST(PgnWriter, LongTagValuesInPiecesOrByteByByte) {
+  using namespace std::string_literals;
+  const std::string plain = "Tournament of the Northern Chess Union, Open";
+  const std::pair<std::string, std::string> cases[] = {
+      {plain, plain},
+      {std::string(16, 'x'), std::string(16, 'x')},
+      {std::string(32, 'y') + "\"", std::string(32, 'y') + "\\\""},
+      {std::string(20, 'z') + "\\z\t", std::string(20, 'z') + "\\\\z "},
+      {std::string(17, 'w') + "\0"s + "ab", "   " + std::string(17, 'w')},
+  };
+  for (const auto& [bytes, value] : cases) {
+    for (size_t slack : {0, 15, 16}) {
+      std::vector<uint8_t> text(bytes.begin(), bytes.end());
+      text.resize(bytes.size() + slack, '"');  // unusual bytes past the name change nothing
+      char out[2 * 255 + 16];
+      const char* end = write_tag_value(text.data(), bytes.size(), text.size(), out);
+      EXPECT_EQ(std::string(out, static_cast<size_t>(end - out)), value)
+          << bytes << " slack " << slack;
+    }
+  }
 }
 
 // Move numbers 1 to 999 come from a table, larger ones are formatted: both

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "support/captured_output.h"
 
@@ -16,6 +18,30 @@ TEST(ProgressCounter, EveryGameIntoAFile) {
   settle_progress(counter);
   console.flush();
   EXPECT_EQ(captured.text(), "\rGame# 1\rGame# 2\rGame# 3");
+}
+
+// The counter's digits are counted up from the last game's, carries and new
+// digits included, and made anew after a jump; a console buffer with little
+// room left takes the text in two parts, with the same bytes.
+TEST(ProgressCounter, CountedUpAcrossCarriesJumpsAndFullBuffers) {
+  for (size_t buffer_size : {1024, 40, 33}) {
+    CapturedOutput captured;
+    OutputFile console(buffer_size);
+    console.attach(captured.descriptor());
+    ProgressCounter counter = make_progress_counter(console);
+    std::string expected;
+    std::vector<uint32_t> games;
+    for (uint32_t game = 1; game <= 1100; ++game) games.push_back(game);
+    for (uint32_t game : {99999u, 100000u, 100001u, 7u, 8u, 4294967294u, 4294967295u, 0u, 1u}) {
+      games.push_back(game);
+    }
+    for (uint32_t game : games) {
+      show_progress(counter, game);
+      expected += "\rGame# " + std::to_string(game);
+    }
+    console.flush();
+    EXPECT_EQ(captured.text(), expected) << "buffer " << buffer_size;
+  }
 }
 
 TEST(ProgressCounter, OnATerminalSeldomButAlwaysBeforeOtherText) {

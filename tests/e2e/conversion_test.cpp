@@ -49,6 +49,39 @@ TEST(Conversion, TagSectionFromHeaderAndLibrary) {
             "[White \"O\\\"Neil \\\\ Jr\"]\n[Black \"\"]\n[Result \"*\"]\n *\n");
 }
 
+// Years and rounds at the edges of their short forms, and ECO codes with and
+// without a sub-code.
+TEST(Conversion, TagNumbersAtTheEdgesOfTheirForms) {
+  struct Case {
+    int16_t year, round;
+    uint16_t eco;
+    std::string date, round_text, eco_tag;
+  };
+  const Case cases[] = {
+      {1, 1, 0x2000, "0001", "1", "\n[ECO \"A00\"]"},
+      {999, 9, 0x2001, "0999", "9", "\n[ECO \"A00/01\"]"},
+      {9999, 10, 0xA000 | (99 << 6) | 62, "9999", "10", "\n[ECO \"E99/62\"]"},
+      {10000, 99, 0x203F, "10000", "99", "\n[ECO \"A00\"]"},
+      {-5, 100, 0, "-0005", "100", ""},
+      {32767, 32767, 0x4303, "32767", "32767", "\n[ECO \"B12/03\"]"},
+      {-32768, -32768, 0xC000, "-32768", "-32768", ""},
+  };
+  E2eDatabase db;
+  std::string expected;
+  for (const Case& c : cases) {
+    FixtureGame game = game_of({255}, 0, 2);
+    game.header = {.result = 2, .year = c.year, .round = c.round, .eco = c.eco, .move_count = 0};
+    db.database.games.push_back(game);
+    expected += "\n[Event \"?\"]\n[Site \"?\"]\n[Date \"" + c.date + ".??.??\"]\n[Round \"" +
+                c.round_text + "\"]\n[White \"?\"]\n[Black \"?\"]\n[Result \"1-0\"]" + c.eco_tag +
+                "\n 1-0\n";
+  }
+  db.write();
+  RunResult run = db.run({"db"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(db.pgn(), expected);
+}
+
 TEST(Conversion, MovetextLayoutAtTheEndOfTheScore) {
   struct Case {
     Bytes score;
