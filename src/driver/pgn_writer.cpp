@@ -1,6 +1,8 @@
 #include "driver/pgn_writer.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <array>
 #include <charconv>
@@ -215,6 +217,7 @@ char* write_tag_value_bytewise(const uint8_t* text, size_t length, char* out) {
   return out + written;
 }
 
+#if defined(__SSE2__)
 // A bit for each of 16 bytes that a tag value does not show as it is: a
 // zero (which ends the text), another control byte, DEL, '"' and '\\'.
 uint32_t unusual_bytes(__m128i bytes) {
@@ -226,7 +229,13 @@ uint32_t unusual_bytes(__m128i bytes) {
       _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, quote), _mm_or_si128(backslash, del))));
 }
 
+#endif
+
 char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out) {
+#if !defined(__SSE2__)
+  (void)readable;
+  return write_tag_value_bytewise(text, length, out);
+#else
   // Nearly every name shows as it is: copied 16 bytes at a time (the last
   // piece may store bytes past it), and only a name with an unusual byte is
   // made one byte at a time.
@@ -239,6 +248,7 @@ char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char*
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), bytes);
   }
   return out + length;
+#endif
 }
 
 void append_tag_value(const NameBuffer& name, std::string& out) {
