@@ -116,7 +116,8 @@ size_t eco_text(uint16_t word, char* text) {
   return length;
 }
 
-// The longest pool entry: the length, a value of 510 bytes and '"]', padded.
+// The room a new pool entry needs: the length, a value of 510 bytes and
+// '"]', and the 16 zero bytes stored after it.
 constexpr size_t most_entry_size = 2 + 512 + 16;
 
 void grow_pool(TagValueCache& cache) {
@@ -144,10 +145,12 @@ void grow_pool(TagValueCache& cache) {
   const size_t length = static_cast<size_t>(end - (entry + 2));  // at most 512 bytes
   entry[0] = static_cast<char>(length & 0xFF);
   entry[1] = static_cast<char>(length >> 8);
-  // Padding from 16 zero bytes stored at once (the entry's room holds them).
+  // Entries lie back to back, unpadded, so that the pool stays as small as
+  // the names; the zero bytes after the last one are what a 16-byte piece
+  // read from it meets past its end, until the next entry takes their place.
   std::memset(end, 0, 16);
   const uint32_t offset = static_cast<uint32_t>(cache.pool_size);
-  cache.pool_size += 2 + (length + 15) / 16 * 16;
+  cache.pool_size += 2 + length;
   return offset;
 }
 
@@ -170,12 +173,13 @@ constexpr auto white_tag = fixed_text<16>("\n[White \"");
 constexpr auto black_tag = fixed_text<16>("\n[Black \"");
 
 // A name's tag from its pool entry, in 16-byte pieces: the reservation has
-// room for the padding.
+// room for the bytes stored past the value, and the pool holds initialised
+// bytes past every entry (the next one's, or zeros).
 char* put_name_tag(char* at, const FixedText<16>& tag, const char* entry) {
   at = put_fixed(at, tag);
   const size_t length = static_cast<uint8_t>(entry[0]) | (static_cast<uint8_t>(entry[1]) << 8);
   const char* value = entry + 2;
-  // Every entry holds at least 16 bytes: most values are copied at once.
+  // Most values are copied at once.
   std::memcpy(at, value, 16);
   for (size_t done = 16; done < length; done += 16) std::memcpy(at + done, value + done, 16);
   return at + length;

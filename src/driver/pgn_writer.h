@@ -20,8 +20,8 @@
 // Tag values of names, each looked up in the library once and kept ready to
 // write (escaped and padded) for every later game that names it. The values
 // lie back to back in one pool, each behind its 2-byte length and followed
-// by the tag's closing '"]', padded to a multiple of 16 bytes so that it is
-// copied out in 16-byte pieces.
+// by the tag's closing '"]'; they are copied out in 16-byte pieces, which
+// may read into the next entry, or into the zero bytes after the last.
 struct TagValueCache {
   static constexpr int group_count = 3;  // players, sites, events
   static constexpr uint32_t unknown = UINT32_MAX;
