@@ -73,9 +73,13 @@ bool is_named_slot_the_mover(const Position& position, bool white, const SlotMov
            first_slot_or_16(pawn_slots_matching(list, on(from, type_pawn), square_and_type)) ==
                slot;
   }
-  // Slots 3, 5 and 7.
-  const bool second_of_pair = ((0xA8u >> slot) & 1) != 0;
-  return !(second_of_pair && entry_of(position, white, slot - 1).square == from);
+  // Slots 3, 5 and 7. Both tests made and combined as bits, not as a
+  // branch that mispredicts: for a slot that is no second of a pair, the
+  // square compared is its own.
+  const unsigned second_of_pair = (0xA8u >> slot) & 1u;
+  return (second_of_pair &
+          unsigned{entry_of(position, white, slot - static_cast<int>(second_of_pair)).square ==
+                   from}) == 0;
 }
 
 // An arriving piece takes over the lowest slot of its code recorded on the
@@ -88,7 +92,9 @@ void hand_over_on_arrival(Position& position, bool white, int mover, Square to) 
   uint32_t lower = 0;
   if (!pawn_move) {
     const PieceEntry& partner = entry_of(position, white, mover - 1);
-    lower = (mover & 1) != 0 && partner.square == to && (partner.code & type_bits) == code;
+    // Combined as bits, not as branches that mispredict.
+    lower = (static_cast<uint32_t>(mover) & 1u) & uint32_t{partner.square == to} &
+            uint32_t{(partner.code & type_bits) == code};
     lower <<= mover - 1;
   } else {
     // The mover is an uncaptured pawn, whose type only pawn slots hold.
