@@ -227,7 +227,10 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
                   : rivals_mask_of_slot(position, side, occupied, move_of(), named.slot,
                                         white ? pawns.white_pawns_only : pawns.black_pawns_only),
         static_cast<Square>(from), at);
-    if (position.board[to] != 0) *at++ = 'x';
+    // The capture mark written always and kept when there is a capture: a
+    // branch on it would mispredict on every other capture.
+    *at = 'x';
+    at += position.board[to] != 0;
     std::memcpy(at, square_names[to].text, 2);
     at += 2;
   }
@@ -238,11 +241,14 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
       shields_king(position, occupied, from, other_side(side)) &&
       !are_aligned(static_cast<Square>(from), static_cast<Square>(to), opponent_king);
   const int opponent = opponent_king & 63;
-  const bool direct = pawn_move ? opponent == static_cast<int>(to) + 9 * direction ||
-                                      opponent == static_cast<int>(to) - 7 * direction
-                                : is_bit_set(checks_of(piece, to), opponent) &&
-                                      (squares_between(to, opponent) & occupied) == 0;
-  if (discovered || direct) *at++ = '+';
+  // Combined as bits and the mark kept as the capture mark is, for the same
+  // reason.
+  const bool direct = pawn_move ? (opponent == static_cast<int>(to) + 9 * direction) |
+                                      (opponent == static_cast<int>(to) - 7 * direction)
+                                : is_bit_set(checks_of(piece, to), opponent) &
+                                      ((squares_between(to, opponent) & occupied) == 0);
+  *at = '+';
+  at += discovered | direct;
 
   const int mover = named.slot;
   const int captured =
@@ -252,7 +258,8 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   position.board[to] = static_cast<uint8_t>(colour + piece);
   occupied = (occupied & ~(uint64_t{1} << from)) | uint64_t{1} << to;
   entry_of(position, white, mover).square = static_cast<Square>(to);
-  if (captured != 0) entry_of(position, !white, captured).code ^= captured_mark;
+  // With no capture the king's entry is given a change of nothing.
+  entry_of(position, !white, captured).code ^= captured != 0 ? captured_mark : 0;
   // The king's slot has no lower slot of its type.
   if (pawn_move || (!king_move && mover > 2)) {
     hand_over_on_arrival<pawn_move>(position, white, mover, static_cast<Square>(to));
