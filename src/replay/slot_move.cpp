@@ -83,10 +83,13 @@ bool is_named_slot_the_mover(const Position& position, bool white, const SlotMov
 }
 
 // An arriving piece takes over the lowest slot of its code recorded on the
-// arrival square, as in the general path; `mover` is above 2 (a pawn's slot
-// when `pawn_move`) and its list entry already stands on `to`.
+// arrival square, as in the general path: returns the bit of that slot, or
+// 0. `mover` is above 2 (a pawn's slot when `pawn_move`). Asked before the
+// mover's entry moves to `to`: the pawn slots' search loads sixteen bytes of
+// the list at once, which right after a one-byte store into them would wait
+// for the store.
 template <bool pawn_move>
-void hand_over_on_arrival(Position& position, bool white, int mover, Square to) {
+uint32_t slot_handed_over_on_arrival(const Position& position, bool white, int mover, Square to) {
   const PieceEntry* list = white ? position.white_pieces : position.black_pieces;
   const uint8_t code = entry_of(position, white, mover).code;
   uint32_t lower = 0;
@@ -100,9 +103,7 @@ void hand_over_on_arrival(Position& position, bool white, int mover, Square to) 
     // The mover is an uncaptured pawn, whose type only pawn slots hold.
     lower = pawn_slots_of_code_on_square(list, to, code) & ((1u << mover) - 1);
   }
-  if (lower == 0) return;
-  entry_of(position, white, mover).code ^= captured_mark;
-  entry_of(position, white, first_slot_or_0(lower)).code ^= captured_mark;
+  return lower;
 }
 
 // Castling from the king's home square: the general path's king move and
@@ -253,6 +254,11 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   const int mover = named.slot;
   const int captured =
       first_slot_or_0(uncaptured_on_square(opponent_list, static_cast<Square>(to)));
+  // The king's slot has no lower slot of its type.
+  const uint32_t handed_over =
+      pawn_move || (!king_move && mover > 2)
+          ? slot_handed_over_on_arrival<pawn_move>(position, white, mover, static_cast<Square>(to))
+          : 0;
   position.side_to_move ^= colour_black;
   position.board[from] = 0;
   position.board[to] = static_cast<uint8_t>(colour + piece);
@@ -260,9 +266,9 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   entry_of(position, white, mover).square = static_cast<Square>(to);
   // With no capture the king's entry is given a change of nothing.
   entry_of(position, !white, captured).code ^= captured != 0 ? captured_mark : 0;
-  // The king's slot has no lower slot of its type.
-  if (pawn_move || (!king_move && mover > 2)) {
-    hand_over_on_arrival<pawn_move>(position, white, mover, static_cast<Square>(to));
+  if (handed_over != 0) [[unlikely]] {
+    entry_of(position, white, mover).code ^= captured_mark;
+    entry_of(position, white, first_slot_or_0(handed_over)).code ^= captured_mark;
   }
   const int c = white ? 0 : 1;
   position.double_step_pawn[1 - c] = 0;
