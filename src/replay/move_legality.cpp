@@ -22,13 +22,15 @@ bool is_path_blocked(uint64_t occupied, Square a, Square b) {
 }
 
 bool is_king_shield(const Position& position, uint64_t occupied, Square s, uint8_t side) {
-  const int king = king_square(position, side);
+  const int king = king_square(position, side) & 63;
   // The pieces past s on the king's line through it (none when s is the king's
   // square or shares no line with it): the first one met there decides, if
-  // nothing stands between the king and s.
-  const uint64_t beyond = squares_past(king, s) & occupied;
+  // nothing stands between the king and s. The two tests are made as one:
+  // their outcomes vary from move to move with no pattern a branch predictor
+  // learns, and one wrong guess costs more than the test.
+  const uint64_t between = squares_between(king, s) & occupied;
+  const uint64_t beyond = squares_past(king, s) & occupied & (0 - uint64_t{between == 0});
   if (beyond == 0) return false;
-  if ((squares_between(king, s) & occupied) != 0) return false;
   // Going from the king through s, square numbers rise or fall all the way.
   const int first = s > king ? __builtin_ctzll(beyond) : 63 - __builtin_clzll(beyond);
   const uint8_t piece = position.board[first];

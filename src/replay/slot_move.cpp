@@ -37,28 +37,6 @@ const PieceEntry& entry_of(const Position& position, bool white, int slot) {
   return white ? position.white_pieces[slot] : position.black_pieces[slot];
 }
 
-// Whether the piece on square `s` is all that shields the king of `king_side`
-// from an enemy slider, as is_king_shield judges it. The two tests that
-// settle nearly every case (pieces past s on the king's line, none between)
-// are made as one: their outcomes vary from move to move with no pattern a
-// branch predictor learns, and one wrong guess costs more than the test.
-bool shields_king(const Position& position, uint64_t occupied, size_t s, uint8_t king_side) {
-  const bool white = king_side == colour_white;
-  const size_t king = entry_of(position, white, 0).square & 63u;
-  const uint64_t between = squares_between(king, s) & occupied;
-  const uint64_t beyond = squares_past(king, s) & occupied & (0 - uint64_t{between == 0});
-  if (beyond == 0) return false;
-  // Going from the king through s, square numbers rise or fall all the way.
-  const int first = s > king ? __builtin_ctzll(beyond) : 63 - __builtin_clzll(beyond);
-  const uint8_t piece = position.board[first];
-  const uint8_t own_colour = white ? colour_white : colour_black;
-  if ((piece & colour_black) == own_colour) return false;
-  const uint8_t type = piece & type_bits;
-  const bool straight = file_of(static_cast<unsigned>(s)) == file_of(static_cast<unsigned>(king)) ||
-                        rank_of(static_cast<unsigned>(s)) == rank_of(static_cast<unsigned>(king));
-  return type == type_queen || type == (straight ? type_rook : type_bishop);
-}
-
 // Whether the named slot is the mover the general path would find: for a
 // pawn code an uncaptured pawn with no pawn-type slot below it on the square
 // (a promoted piece or a captured pawn there would be found first); for a
@@ -204,7 +182,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     return nullptr;
   const Square king = list[0].square;
   // A king on its own square shields nothing.
-  if (!king_move && shields_king(position, occupied, from, side) &&
+  if (!king_move && is_king_shield(position, occupied, static_cast<Square>(from), side) &&
       !are_aligned(static_cast<Square>(from), static_cast<Square>(to), king)) [[unlikely]] {
     return nullptr;
   }
@@ -239,7 +217,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   // promotion, so it checks only diagonally ahead.
   const Square opponent_king = opponent_list[0].square;
   const bool discovered =
-      shields_king(position, occupied, from, other_side(side)) &&
+      is_king_shield(position, occupied, static_cast<Square>(from), other_side(side)) &&
       !are_aligned(static_cast<Square>(from), static_cast<Square>(to), opponent_king);
   const int opponent = opponent_king & 63;
   // Combined as bits and the mark kept as the capture mark is, for the same
