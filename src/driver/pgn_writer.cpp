@@ -200,6 +200,8 @@ std::string_view result_text(int16_t result) { return result_texts[result_index(
 
 bool format_eco(uint16_t word, char* text) { return eco_text(word, text) != 0; }
 
+namespace {
+
 // One byte at a time: the text up to its first zero byte, after blanks
 // for the rest of the length.
 char* write_tag_value_bytewise(const uint8_t* text, size_t length, char* out) {
@@ -235,6 +237,8 @@ uint32_t unusual_bytes(__m128i bytes) {
 
 #endif
 
+}  // namespace
+
 char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out) {
 #if !defined(__SSE2__)
   (void)readable;
@@ -255,17 +259,11 @@ char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char*
 #endif
 }
 
-void append_tag_value(const NameBuffer& name, std::string& out) {
-  // Every byte gives at most two, so the value is made here and appended once.
+std::string tag_value_of(const NameBuffer& name) {
+  // Every byte gives at most two, so the value is made here and copied once.
   char value[2 * sizeof name.text];
   const char* end = write_tag_value(name.text, name.length, sizeof name.text, value);
-  out.append(value, static_cast<size_t>(end - value));
-}
-
-std::string tag_value_of(const NameBuffer& name) {
-  std::string value;
-  append_tag_value(name, value);
-  return value;
+  return std::string(value, static_cast<size_t>(end - value));
 }
 
 // The tag section is at most this long: four names of at most 510 bytes

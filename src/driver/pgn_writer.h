@@ -57,8 +57,6 @@ bool format_eco(uint16_t word, char* text);
 // the left with blanks to the name's length; '\' and '"' are escaped and
 // control bytes become blanks.
 std::string tag_value_of(const NameBuffer& name);
-// The same appended to `out`.
-void append_tag_value(const NameBuffer& name, std::string& out);
 // The same from `length` bytes at `text`, of which `readable` (at least
 // `length`) may be loaded, written at `out` (room for 2 * `length` bytes and
 // 15 more); gives its end.

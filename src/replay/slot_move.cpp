@@ -153,10 +153,9 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   PieceEntry* list = white ? position.white_pieces : position.black_pieces;
   PieceEntry* opponent_list = white ? position.black_pieces : position.white_pieces;
 
-  // The board must hold the side's own piece of the Move's type: a pawn for
-  // a pawn code (one reaching the last rank is a promotion, left alone).
+  // The board must hold the side's own piece of the Move's type; a pawn
+  // reaching the last rank promotes, which is not a plain move.
   const unsigned moving = position.board[from];
-  // A pawn reaching the last rank promotes: not a plain move.
   if (pawn_move && on_edge_rank(static_cast<unsigned>(to))) [[unlikely]]
     return nullptr;
   if (moving != colour + piece) [[unlikely]]
