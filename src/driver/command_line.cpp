@@ -34,12 +34,16 @@ std::string usage_text(const char* program_name) {
   std::string text = "\n\nSyntax:\n";
   text += program_name ? program_name : "";
   text +=
-      " [-i] [-r range] [-m max_er] [-e er_base] [-h] filename.bfi\n"
+      " [-i] [-r range] [-m max_er] [-e er_base] [-s] [-c charset] [-o output] [-h] "
+      "filename.bfi\n"
       "where option are:\n\n"
       "  -r range   - specifies the range of games to convert \n"
       "  -i         - to ignore errors\n"
       "  -m max_er  - max_er errors are allowed \n"
       "  -e er_base - specifies Tesmar database to save erroneous games  \n"
+      "  -s         - writes the PGN standard's export format\n"
+      "  -c charset - converts names from charset (CP437, CP850, CP1252...) to UTF-8\n"
+      "  -o output  - writes the PGN to output instead (- for standard output)\n"
       "Filename is a mandatory parameter. The program creates filename.pgn\n"
       "(it means the path included in the filename will be used to create\n"
       "an output file).\n";
@@ -52,7 +56,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   optind = 0;  // a full restart of the scanner, so a run can be repeated in-process
   opterr = 1;
   int option;
-  while ((option = getopt(argc, argv, "r:m:e:hi")) != -1) {
+  while ((option = getopt(argc, argv, "r:m:e:hisc:o:")) != -1) {
     switch (option) {
       case 'r':
         scan_range(optarg, settings);
@@ -66,6 +70,16 @@ CommandLine parse_command_line(int argc, char** argv) {
         break;
       case 'i':
         settings.ignore_errors = true;
+        break;
+      case 's':
+        settings.standard_export = true;
+        break;
+      case 'c':
+        settings.charset = optarg;
+        break;
+      case 'o':
+        settings.output_argument = optarg;
+        settings.has_output = true;
         break;
       case 'h':
         print_usage(argv[0]);

@@ -15,6 +15,10 @@ struct RunSettings {
   int16_t max_errors = 10;
   bool save_errors = false;
   std::string error_base_argument;
+  bool standard_export = false;  // -s: the PGN standard's export format
+  std::string charset;           // -c: the names' charset, converted to UTF-8; empty: bytes kept
+  bool has_output = false;       // -o given
+  std::string output_argument;   // -o: where the PGN goes, "-" for standard output
 };
 
 struct CommandLine {

@@ -77,6 +77,24 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstArgumentWins) {
   EXPECT_FALSE(taken.settings.ignore_errors);
 }
 
+TEST(CommandLine, NewOptionsAreOptionsGiven) {
+  CommandLine line = parse({"p", "-s", "-c", "CP850", "-o", "-", "db"});
+  EXPECT_TRUE(line.settings.standard_export);
+  EXPECT_EQ(line.settings.charset, "CP850");
+  EXPECT_TRUE(line.settings.has_output);
+  EXPECT_EQ(line.settings.output_argument, "-");
+  EXPECT_TRUE(line.options_consumed);
+
+  CommandLine plain = parse({"p", "db"});
+  EXPECT_FALSE(plain.settings.standard_export);
+  EXPECT_EQ(plain.settings.charset, "");
+  EXPECT_FALSE(plain.settings.has_output);
+
+  CommandLine later = parse({"p", "-o", "a.pgn", "-o", "b.pgn", "-c", "cp437", "-c", "IBM850", "db"});
+  EXPECT_EQ(later.settings.output_argument, "b.pgn");  // a later one replaces an earlier one
+  EXPECT_EQ(later.settings.charset, "IBM850");
+}
+
 TEST(CommandLine, UsageEndsWithStatusZero) {
   for (std::vector<std::string> args : {std::vector<std::string>{"prog"},
                                         std::vector<std::string>{"prog", "-h", "db"},

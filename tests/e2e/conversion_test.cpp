@@ -176,12 +176,16 @@ TEST(Conversion, EmptyDatabaseWithAnEntry) {
 
 TEST(Conversion, UsageTexts) {
   const std::string usage =
-      "\n\nSyntax:\npawnshift [-i] [-r range] [-m max_er] [-e er_base] [-h] filename.bfi\n"
+      "\n\nSyntax:\npawnshift [-i] [-r range] [-m max_er] [-e er_base] [-s] [-c charset] "
+      "[-o output] [-h] filename.bfi\n"
       "where option are:\n\n"
       "  -r range   - specifies the range of games to convert \n"
       "  -i         - to ignore errors\n"
       "  -m max_er  - max_er errors are allowed \n"
       "  -e er_base - specifies Tesmar database to save erroneous games  \n"
+      "  -s         - writes the PGN standard's export format\n"
+      "  -c charset - converts names from charset (CP437, CP850, CP1252...) to UTF-8\n"
+      "  -o output  - writes the PGN to output instead (- for standard output)\n"
       "Filename is a mandatory parameter. The program creates filename.pgn\n"
       "(it means the path included in the filename will be used to create\n"
       "an output file).\n";
