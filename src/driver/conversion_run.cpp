@@ -13,7 +13,7 @@
 #include "database/process_exit.h"
 #include "driver/command_line.h"
 #include "driver/file_naming.h"
-#include "driver/pgn_writer.h"
+#include "pgn/pgn_writer.h"
 #include "driver/progress_counter.h"
 #include "errordb/error_database.h"
 #include "replay/line_tables.h"

@@ -1,4 +1,4 @@
-#include "driver/pgn_writer.h"
+#include "pgn/pgn_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "driver/pgn_writer.h"
+#include "pgn/pgn_writer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
