@@ -1,0 +1,214 @@
+// Attack tests of the full chess rules, from an occupancy bitboard and
+// constant per-square tables built at compile time: the rays of the eight
+// directions, with the first blocker found by one bit scan, and the squares a
+// knight, a king or a pawn attacks. "Which pieces of a side attack this
+// square" is then a few lookups and no walk over the board.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "replay/line_tables.h"
+#include "replay/position.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace attack_tables_detail {
+
+// The eight directions as file and rank steps. The first four raise the
+// square number (+1, +8, +9, +7), so their first blocker is the lowest set
+// bit of the ray; the last four lower it, and theirs is the highest.
+struct Direction {
+  int file;
+  int rank;
+  bool straight;
+};
+inline constexpr Direction directions[8] = {
+    {0, 1, true},  {1, 0, true},  {1, 1, false},  {1, -1, false},
+    {0, -1, true}, {-1, 0, true}, {-1, -1, false}, {-1, 1, false},
+};
+
+constexpr bool inside(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+
+struct AttackTables {
+  // [direction][square]: the squares from the square to the edge, itself excluded.
+  std::array<std::array<uint64_t, 64>, 8> ray{};
+  // [direction][square]: the ray's last square, or the square itself when the
+  // ray is empty. Scanning the ray's occupancy with this bit added always
+  // finds a square, so the scan needs no branch; the caller makes sure the
+  // stand-in square holds no attacker.
+  std::array<std::array<uint8_t, 64>, 8> ray_end{};
+  std::array<uint64_t, 64> knight{};
+  std::array<uint64_t, 64> king{};  // one step, no castling
+  // [0 White, 1 Black][square]: the two squares diagonally ahead of a pawn there.
+  std::array<std::array<uint64_t, 64>, 2> pawn{};
+};
+
+constexpr AttackTables make_attack_tables() {
+  AttackTables t{};
+  constexpr int knight_steps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
+                                      {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  for (int square = 0; square < 64; ++square) {
+    const int file = square / 8;
+    const int rank = square % 8;
+    for (int d = 0; d < 8; ++d) {
+      int end = square;
+      for (int f = file + directions[d].file, r = rank + directions[d].rank; inside(f, r);
+           f += directions[d].file, r += directions[d].rank) {
+        end = f * 8 + r;
+        t.ray[d][square] |= uint64_t{1} << end;
+      }
+      t.ray_end[d][square] = static_cast<uint8_t>(end);
+      if (inside(file + directions[d].file, rank + directions[d].rank)) {
+        t.king[square] |= uint64_t{1}
+                          << ((file + directions[d].file) * 8 + rank + directions[d].rank);
+      }
+    }
+    for (const auto& step : knight_steps) {
+      if (inside(file + step[0], rank + step[1])) {
+        t.knight[square] |= uint64_t{1} << ((file + step[0]) * 8 + rank + step[1]);
+      }
+    }
+    for (int colour = 0; colour < 2; ++colour) {
+      const int ahead = rank + (colour == 0 ? 1 : -1);
+      for (int side_step : {-1, 1}) {
+        if (inside(file + side_step, ahead)) {
+          t.pawn[colour][square] |= uint64_t{1} << ((file + side_step) * 8 + ahead);
+        }
+      }
+    }
+  }
+  return t;
+}
+
+inline constexpr AttackTables tables = make_attack_tables();
+
+}  // namespace attack_tables_detail
+
+inline uint64_t square_bit(unsigned square) { return uint64_t{1} << (square & 63); }
+inline Square lowest_square(uint64_t squares) {
+  return static_cast<Square>(std::countr_zero(squares));
+}
+inline Square highest_square(uint64_t squares) {
+  return static_cast<Square>(63 - std::countl_zero(squares));
+}
+
+// 0 for White, 1 for Black: the index of `double_step_pawn` and of the pawn table.
+inline int colour_index(uint8_t side) { return side == colour_white ? 0 : 1; }
+
+inline uint64_t knight_attacks(Square square) {
+  return attack_tables_detail::tables.knight[square & 63];
+}
+inline uint64_t king_attacks(Square square) {
+  return attack_tables_detail::tables.king[square & 63];
+}
+// The squares a pawn of `side` on `square` attacks.
+inline uint64_t pawn_attacks(uint8_t side, Square square) {
+  return attack_tables_detail::tables.pawn[colour_index(side)][square & 63];
+}
+
+// Board bytes as bits of a 16-bit set: the side's pieces that attack along
+// files and ranks, and those that attack along diagonals.
+inline uint32_t straight_attackers_of(uint8_t side) {
+  return 1u << (type_rook | side) | 1u << (type_queen | side);
+}
+inline uint32_t diagonal_attackers_of(uint8_t side) {
+  return 1u << (type_bishop | side) | 1u << (type_queen | side);
+}
+
+// The first occupied square from `square` in direction `d` (the ray's end
+// or the square itself when there is none) as a bit, kept when a piece of
+// `codes` stands there.
+template <int d>
+inline uint64_t ray_attacker(const Position& position, Square square, uint64_t occupied,
+                             uint32_t codes) {
+  using attack_tables_detail::tables;
+  const uint64_t hits = (tables.ray[d][square] & occupied) | square_bit(tables.ray_end[d][square]);
+  const Square first = d < 4 ? lowest_square(hits) : highest_square(hits);
+  return uint64_t{(codes >> position.board[first]) & 1} << first;
+}
+
+// The queens, rooks and bishops of `by` that attack `square` through the
+// occupancy `occupied`. Pieces are told by the board bytes, so a square that
+// `occupied` leaves out must not hold a slider of `by` on the board (the
+// callers' moved-from squares hold the mover's own piece or a pawn).
+inline uint64_t slider_attackers(const Position& position, Square square, uint8_t by,
+                                 uint64_t occupied) {
+  const uint32_t straight = straight_attackers_of(by);
+  const uint32_t diagonal = diagonal_attackers_of(by);
+  square &= 63;
+  return ray_attacker<0>(position, square, occupied, straight) |
+         ray_attacker<1>(position, square, occupied, straight) |
+         ray_attacker<4>(position, square, occupied, straight) |
+         ray_attacker<5>(position, square, occupied, straight) |
+         ray_attacker<2>(position, square, occupied, diagonal) |
+         ray_attacker<3>(position, square, occupied, diagonal) |
+         ray_attacker<6>(position, square, occupied, diagonal) |
+         ray_attacker<7>(position, square, occupied, diagonal);
+}
+
+// The squares of `candidates` that hold `piece` on the board.
+inline uint64_t holding(const Position& position, uint64_t candidates, uint8_t piece) {
+  uint64_t found = 0;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const Square square = lowest_square(candidates);
+    found |= uint64_t{position.board[square] == piece} << square;
+  }
+  return found;
+}
+
+inline uint64_t knight_attackers(const Position& position, Square square, uint8_t by,
+                                 uint64_t occupied) {
+  return holding(position, knight_attacks(square) & occupied,
+                 static_cast<uint8_t>(type_knight | by));
+}
+// A pawn of `by` attacks the square from where a pawn of the other side on
+// the square would attack.
+inline uint64_t pawn_attackers(const Position& position, Square square, uint8_t by,
+                               uint64_t occupied) {
+  return holding(position, pawn_attacks(other_side(by), square) & occupied,
+                 static_cast<uint8_t>(type_pawn | by));
+}
+
+// Every piece of `by` that attacks `square` through `occupied`, the piece on
+// `square` itself never counted. The king of `by` is the one of its list's slot 0.
+inline uint64_t attackers_to(const Position& position, Square square, uint8_t by,
+                             uint64_t occupied) {
+  const uint64_t king = king_attacks(square) & square_bit(king_square(position, by));
+  return (slider_attackers(position, square, by, occupied) |
+          knight_attackers(position, square, by, occupied) |
+          pawn_attackers(position, square, by, occupied) | king) &
+         ~square_bit(square);
+}
+
+// Whether `side`'s king, on `king`, is attacked once a piece of the side has
+// gone from `from` to `to` and the enemy piece on `taken` (the target, or the
+// pawn taken en passant) has left the board.
+inline bool king_attacked_after(const Position& position, uint8_t side, Square king, Square from,
+                                Square to, Square taken, uint64_t occupied) {
+  const uint64_t after = (occupied & ~square_bit(from) & ~square_bit(taken)) | square_bit(to);
+  return (attackers_to(position, king, other_side(side), after) &
+          ~(square_bit(to) | square_bit(taken))) != 0;
+}
+
+// The squares that hold `piece` (a board byte), from the whole board at once.
+inline uint64_t squares_holding(const Position& position, uint8_t piece) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(piece));
+  const auto* board = reinterpret_cast<const __m128i*>(position.board);
+  const auto bits = [&](int i) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(board + i), wanted))));
+  };
+  return bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+#else
+  uint64_t found = 0;
+  for (int square = 0; square < 64; ++square) {
+    found |= uint64_t{position.board[square] == piece} << square;
+  }
+  return found;
+#endif
+}

@@ -1,0 +1,143 @@
+// Judging a decoded Move by the full rules of chess: the mover is the side's
+// own piece of the Move's type, it moves that way over a free path onto an
+// empty square or an enemy piece other than the king, pawns push, capture,
+// take en passant and promote as they must, castling keeps its conditions,
+// and afterwards the own king is not attacked.
+#include <array>
+
+#include "replay/line_tables.h"
+#include "rules/attacks.h"
+#include "rules/chess_rules.h"
+
+namespace {
+
+// By MoveFault.
+constexpr std::array<std::string_view, 19> fault_reasons = {
+    "",
+    "no piece of the side to move stands on its from-square",
+    "the piece on its from-square is of another type",
+    "the piece does not move that way",
+    "a piece stands in its path",
+    "it lands on a piece of its own side",
+    "it captures the king",
+    "a piece blocks the pawn's way",
+    "the pawn's diagonal step captures nothing",
+    "en passant only right after the double step",
+    "it leaves its own king in check",
+    "castling without the right",
+    "castling through a piece",
+    "castling out of check",
+    "castling through an attacked square",
+    "castling into check",
+    "a pawn reaching the last rank must promote",
+    "a pawn promotes only to a knight, bishop, rook or queen",
+    "a pawn changes type short of the last rank",
+};
+static_assert(fault_reasons.size() == static_cast<size_t>(MoveFault::promotion_off_last_rank) + 1);
+
+// A pawn's push, double step, capture or en passant and its promotion; sets
+// `taken` to the square of the pawn taken en passant.
+MoveFault judge_pawn_move(const Position& position, uint8_t side, uint64_t occupied,
+                          const Move& move, Square& taken) {
+  const Square from = move.from & 63;
+  const Square to = move.to & 63;
+  const bool white = side == colour_white;
+  const int direction = side_direction(side);
+  const int file_change = file_of(to) - file_of(from);
+  const int rank_change = rank_of(to) - rank_of(from);
+  if (file_change == 0) {
+    const bool double_step = rank_change == 2 * direction && rank_of(from) == (white ? 1 : 6);
+    if (rank_change != direction && !double_step) return MoveFault::wrong_shape;
+    if ((squares_between(from, to) | square_bit(to)) & occupied) {
+      return MoveFault::pawn_push_blocked;
+    }
+  } else {
+    if ((file_change != 1 && file_change != -1) || rank_change != direction) {
+      return MoveFault::wrong_shape;
+    }
+    if (position.board[to] == 0) {
+      // En passant: the pawn taken stands beside the mover, on the target's file.
+      const uint8_t enemy = other_side(side);
+      const Square passed = static_cast<Square>(to - direction);
+      if (position.board[passed] != (type_pawn | enemy)) return MoveFault::pawn_captures_nothing;
+      const uint8_t slot = position.double_step_pawn[colour_index(enemy)] & 15;
+      if (slot == 0 || pieces_of(position, enemy)[slot].square != passed) {
+        return MoveFault::en_passant_too_late;
+      }
+      taken = passed;
+    }
+  }
+  if (rank_of(to) == (white ? 7 : 0)) {
+    if (move.piece == type_pawn) return MoveFault::promotion_missing;
+    if (move.piece < type_knight || move.piece > type_queen) return MoveFault::promotion_wrong;
+  } else if (move.piece != type_pawn) {
+    return MoveFault::promotion_off_last_rank;
+  }
+  return MoveFault::none;
+}
+
+// A two-file king move: castling from the king's home square, with the right
+// held, the rook at home, nothing between them, and the king neither in check
+// nor crossing or reaching an attacked square.
+MoveFault judge_castling(const Position& position, uint8_t side, uint64_t occupied,
+                         const CastlingRights& rights, Square from, Square to) {
+  const bool white = side == colour_white;
+  if (from != (white ? 32 : 39)) return MoveFault::wrong_shape;  // e1, e8
+  const bool short_side = to > from;
+  const uint8_t right = short_side ? (white ? castle_white_short : castle_black_short)
+                                   : (white ? castle_white_long : castle_black_long);
+  const Square rook = static_cast<Square>(short_side ? from + 24 : from - 32);
+  if ((rights.bits & right) == 0 || position.board[rook] != (type_rook | side)) {
+    return MoveFault::castling_without_right;
+  }
+  if (squares_between(from, rook) & occupied) return MoveFault::castling_through_piece;
+  const uint8_t enemy = other_side(side);
+  if (attackers_to(position, from, enemy, occupied)) return MoveFault::castling_out_of_check;
+  const Square crossed = static_cast<Square>((from + to) / 2);
+  if (attackers_to(position, crossed, enemy, occupied)) return MoveFault::castling_through_check;
+  if (attackers_to(position, to, enemy, occupied)) return MoveFault::castling_into_check;
+  return MoveFault::none;
+}
+
+}  // namespace
+
+std::string_view fault_reason(MoveFault fault) {
+  const auto index = static_cast<size_t>(fault);
+  return index < fault_reasons.size() ? fault_reasons[index] : "it breaks the rules of chess";
+}
+
+MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
+                     const CastlingRights& rights, const Move& move) {
+  side = side == colour_white ? colour_white : colour_black;
+  const Square from = move.from & 63;
+  const Square to = move.to & 63;
+  const uint8_t piece = position.board[from];
+  if (piece == 0 || (piece & colour_black) != side) return MoveFault::no_own_piece;
+  const uint8_t type = piece & type_bits;
+  // Castling first: a piece on its target square is one between king and rook.
+  if (type == type_king && move.piece == type_king && (to == from + 16 || to + 16 == from)) {
+    return judge_castling(position, side, occupied, rights, from, to);
+  }
+  const uint8_t target = position.board[to];
+  if (target != 0 && (target & colour_black) == side) return MoveFault::onto_own_piece;
+  if ((target & type_bits) == type_king) return MoveFault::captures_king;
+
+  Square king = king_square(position, side);
+  Square taken = to;
+  if (type == type_pawn) {
+    const MoveFault fault = judge_pawn_move(position, side, occupied, move, taken);
+    if (fault != MoveFault::none) return fault;
+  } else if (move.piece != type) {
+    return MoveFault::wrong_piece;
+  } else if (type == type_king) {
+    if ((king_attacks(from) & square_bit(to)) == 0) return MoveFault::wrong_shape;
+    king = to;
+  } else {
+    if ((checks_of(type, from) & square_bit(to)) == 0) return MoveFault::wrong_shape;
+    if (squares_between(from, to) & occupied) return MoveFault::path_blocked;
+  }
+  if (king_attacked_after(position, side, king, from, to, taken, occupied)) {
+    return MoveFault::own_king_in_check;
+  }
+  return MoveFault::none;
+}
