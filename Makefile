@@ -6,7 +6,7 @@ SAMPLE := examples/sample
 
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 15
-FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_conversion
+FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_conversion fuzz_standard_san
 
 .PHONY: all build run test install clean format fuzz fuzz-seeds sample
 

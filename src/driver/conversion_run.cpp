@@ -15,6 +15,7 @@
 #include "driver/file_naming.h"
 #include "pgn/pgn_writer.h"
 #include "driver/progress_counter.h"
+#include "driver/standard_replay.h"
 #include "errordb/error_database.h"
 #include "replay/line_tables.h"
 #include "replay/move_application.h"
@@ -73,6 +74,7 @@ void derive_paths(RunState& run) {
   source.bgb_path = run.source_base_name + ".bgb";
   source.lib_path = run.source_base_name + ".lib";
   run.pgn.path = run.source_base_name + ".pgn";
+  run.pgn.export_format = run.command.settings.standard_export;
   if (run.command.settings.save_errors) {
     run.error_base_name =
         base_name_of(force_bfi_extension(run.command.settings.error_base_argument));
@@ -228,8 +230,17 @@ void convert_game(RunState& run, NameSource& names) {
   write_tag_section(run.pgn, run.header, names);
   read_game_score(run.source, run.score);
   start_movetext(run.pgn);
-  int32_t error_count = replay_game(run);
-  write_game_result(run.pgn, run.header.result);
+  int32_t error_count = 0;
+  if (run.pgn.export_format) {
+    const RunSettings& settings = run.command.settings;
+    StandardReplay game{run.position, run.decoder, run.score,  run.header,
+                        {settings.ignore_errors, settings.max_errors},
+                        run.report,   run.progress, run.pgn};
+    error_count = replay_standard_game(game);
+  } else {
+    error_count = replay_game(run);
+    write_game_result(run.pgn, run.header.result);
+  }
   if (!run.pgn.file.ok()) fail_write(run.pgn.path);
   if (error_count > 0) {
     ++run.games_with_error;

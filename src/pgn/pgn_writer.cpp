@@ -168,6 +168,8 @@ const char* cached_tag_value(NameSource& names, int group, uint16_t number, Libr
 // A tag's text up to its value, at most 9 bytes (the value written next
 // covers the rest of the 16).
 constexpr auto event_tag = fixed_text<16>("\n[Event \"");
+// In the export format no line break comes before the first tag.
+constexpr auto export_event_tag = fixed_text<16>("[Event \"");
 constexpr auto site_tag = fixed_text<16>("\n[Site \"");
 constexpr auto white_tag = fixed_text<16>("\n[White \"");
 constexpr auto black_tag = fixed_text<16>("\n[Black \"");
@@ -281,7 +283,7 @@ void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& nam
   // .pgn. (No lookup touches the .pgn's buffer.)
   char* const start = out.reserve(tag_section_room);
   char* at = start;
-  at = put_name_tag(at, event_tag,
+  at = put_name_tag(at, pgn.export_format ? export_event_tag : event_tag,
                     cached_tag_value(names, 2, header.event_name, pointers_to_events, events));
   out.commit(static_cast<size_t>(at - start));
   char* committed = at;

@@ -48,6 +48,10 @@ struct NameSource {
 struct PgnWriter {
   OutputFile file{1 << 20};
   std::string path;
+  // The PGN standard's export format (-s): each tag line ends with its line
+  // break rather than beginning with one, and the movetext is laid out by
+  // export_movetext.h.
+  bool export_format = false;
 };
 
 std::string_view result_text(int16_t result);
@@ -63,7 +67,12 @@ std::string tag_value_of(const NameBuffer& name);
 char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
-inline void start_movetext(PgnWriter& pgn) { pgn.file.put('\n'); }
+// Ends the last tag line; in the export format also writes the empty line
+// before the movetext.
+inline void start_movetext(PgnWriter& pgn) {
+  pgn.file.put('\n');
+  if (pgn.export_format) pgn.file.put('\n');
+}
 // The movetext of one game, written straight into the .pgn's buffer: room
 // for the longest movetext a game can have is reserved when it starts, so no
 // half-move has to look at the buffer's room; `commit_movetext` commits what

@@ -1,0 +1,172 @@
+#include "driver/standard_replay.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "database/process_exit.h"
+#include "pgn/export_movetext.h"
+#include "replay/line_tables.h"
+#include "replay/move_decoder.h"
+#include "replay/move_legality.h"
+#include "replay/san_writer.h"
+#include "rules/chess_rules.h"
+
+namespace {
+
+constexpr uint8_t no_mover = 16;
+
+void print_report(StandardReplay& game) {
+  settle_progress(game.progress);
+  game.progress.console.put(std::string_view(game.report.text, game.report.length));
+}
+
+// "12...Nxe5" or "3.e4", as the console's invalid-move line names a move.
+void append_move_name(std::string& text, int32_t half_move_index, std::string_view san) {
+  text += std::to_string(half_move_index / 2 + 1);
+  text += half_move_index % 2 == 0 ? "." : "...";
+  text += san;
+}
+
+// The piece letter and the squares of a move whose piece is not found, as
+// the console's empty-source line gives them ("Na1-c2", "e2-e4").
+std::string squares_of(const Move& move) {
+  constexpr char letters[8] = {0, 0, 'N', 'B', 'R', 'Q', 'K', 'K'};
+  std::string text;
+  if (letters[move.piece & 7] != 0) text += letters[move.piece & 7];
+  for (Square square : {move.from, move.to}) {
+    if (square != move.from) text += '-';
+    text += static_cast<char>('a' + file_of(square));
+    text += static_cast<char>('1' + rank_of(square));
+  }
+  return text;
+}
+
+// The replay's decoding of the half-move at `cursor`: the one-byte slot
+// codes of nearly every half-move the short way, anything else in full.
+bool decode_half_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
+                      uint8_t side, DecoderState& decoder, Move& move) {
+  SlotMove named;
+  if (decode_slot_move(score, cursor, position, side, decoder, named)) [[likely]] {
+    move = named.move;
+  } else if (!decode_move(score, cursor, position, side, decoder, move)) {
+    return false;
+  }
+  // Both give squares in range; said here, it spares every table lookup a mask.
+  move.piece &= 7;
+  move.from &= 63;
+  move.to &= 63;
+  return true;
+}
+
+// Prints the report of the move that ends the game and puts its comment;
+// without ignore_errors the run ends here, with the comment in the .pgn.
+void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string_view comment) {
+  put_comment(movetext, comment);
+  if (game.report.length > 0) print_report(game);
+  if (game.report.stop_run) {
+    commit_movetext(movetext.text);
+    throw ProcessExit{1, {}, {}};
+  }
+}
+
+// A move the full rules find wrong, reported on the console as the replay
+// reports it when its own tests find it wrong too, else with the replay's
+// invalid-move line; gives its error weight.
+[[gnu::cold, gnu::noinline]] int32_t end_at_wrong_move(StandardReplay& game,
+                                                      ExportMovetext& movetext, uint64_t occupied,
+                                                      const Move& move, int32_t index,
+                                                      uint8_t side, MoveFault fault) {
+  const bool mover_found = (find_move_pieces(game.position, move) & 0xFF) != no_mover;
+  const bool replay_legal = mover_found && is_move_legal(game.position, side, occupied, move);
+  std::string comment = "Wrong move ";
+  if (mover_found) {
+    char san[16];
+    const char* end = write_san(game.position, side, occupied, move, san);
+    append_move_name(comment, index, std::string_view(san, static_cast<size_t>(end - san)));
+  } else {
+    append_move_name(comment, index, squares_of(move));
+  }
+  comment += ": ";
+  comment += fault_reason(fault);
+
+  int32_t weight = 1;
+  if (replay_legal) {
+    game.report.length = 0;
+    report_invalid_move(game.position, move, static_cast<int16_t>(index), game.report);
+    game.report.stop_run = !game.rules.ignore_errors;
+  } else {
+    // The replay's own report and weight. It may play the move, on a
+    // position that this game no longer uses.
+    uint64_t board = occupied;
+    weight = apply_move(game.position, side, board, move, static_cast<int16_t>(index),
+                        game.rules, game.report);
+  }
+  end_movetext_at(game, movetext, comment);
+  return weight;
+}
+
+// A move the full rules take but the replay's own tests refuse, named by
+// its standard SAN; gives the replay's weight.
+[[gnu::cold, gnu::noinline]] int32_t end_at_refused_move(StandardReplay& game,
+                                                        ExportMovetext& movetext,
+                                                        std::string_view san, int32_t index,
+                                                        int32_t weight) {
+  std::string comment = "Wrong move ";
+  append_move_name(comment, index, san);
+  comment += ": the replay's own test refuses it";
+  end_movetext_at(game, movetext, comment);
+  return weight;
+}
+
+}  // namespace
+
+int32_t replay_standard_game(StandardReplay& game) {
+  Position& position = game.position;
+  setup_start_position(position, game.decoder);
+  CastlingRights rights;
+  const std::span<const uint8_t> score(game.score.bytes, game.score.length);
+  // As in the default layout: never more half-moves than score bytes, and a
+  // limit of no errors ends the game after its first half-move.
+  int32_t half_move_limit = std::min(2 * static_cast<int32_t>(game.header.move_count),
+                                     static_cast<int32_t>(ScoreBuffer::capacity) + 1);
+  if (game.rules.max_errors <= 0) half_move_limit = std::min(half_move_limit, 1);
+  ExportMovetext movetext = reserve_export_movetext(game.pgn);
+  uint16_t cursor = 0;
+  uint64_t occupied = occupancy_of(position);
+  int32_t error_count = 0;
+  for (int32_t index = 0; index < half_move_limit; ++index) {
+    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
+    Move move;
+    if (!decode_half_move(score, cursor, position, side, game.decoder, move)) break;
+    const MoveFault fault = judge_move(position, side, occupied, rights, move);
+    if (fault != MoveFault::none) [[unlikely]] {
+      error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
+      break;
+    }
+    if (side == colour_white) put_move_number_token(movetext, index);
+    char san[16];
+    char* end = write_standard_san(position, side, occupied, move, san);
+    // A legal chess move passes the replay's own tests as well (the piece
+    // moves so over a free path, and leaves no line it shields), so it plays
+    // with no report and no weight. Should the replay ever refuse one, its
+    // report ends the game as a wrong move's does.
+    const int32_t weight = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
+                                      game.rules, game.report);
+    if (weight != 0) [[unlikely]] {
+      error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
+                                         weight);
+      break;
+    }
+    update_castling_rights(rights, move);
+    const std::string_view suffix =
+        check_suffix_of(check_state(position, other_side(side), occupied));
+    std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
+    end += suffix.size();
+    put_short_token(movetext, san, static_cast<size_t>(end - san));
+  }
+  finish_export_movetext(movetext, game.header.result);
+  return error_count;
+}
