@@ -5,7 +5,7 @@ SAN, and its UCI moves must be exactly the true moves; every game's tags and
 result must be exactly the expected ones, and the reader may reject no move.
 
 usage: real_games_check.py PAWNSHIFT CORPUS_DIR [PGN_EXTRACT]
-Exits 77 (skipped) when the corpus or the reader is not on this machine.
+Exits 77 (skipped) when the reader is not on this machine.
 """
 import json
 import os
@@ -59,8 +59,8 @@ def main():
     reader = find_reader(sys.argv[3] if len(sys.argv) > 3 else None)
     expected_path = os.path.join(corpus, "real.expected.jsonl")
     if not os.path.exists(expected_path):
-        print("no corpus at", corpus, "- skipped")
-        return SKIP
+        print("no real-games database in", corpus)
+        return 1
     if reader is None:
         print("pgn-extract is not installed - skipped")
         return SKIP
