@@ -4,10 +4,6 @@
 # standard library.
 include_guard(GLOBAL)
 
-get_filename_component(pawnshift_default_corpus "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
-set(PAWNSHIFT_CORPUS_DIR "${pawnshift_default_corpus}" CACHE PATH
-    "Folder of the real-games corpus database (real.*)")
-
 add_library(pawnshift_bench_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/corpus_scores.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bench_names.cpp
@@ -17,8 +13,10 @@ add_library(pawnshift_bench_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/database_writer.cpp
 )
 target_include_directories(pawnshift_bench_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# The scores come from the real-games database (PAWNSHIFT_REAL_GAMES_DIR, set
+# by the top CMakeLists.txt); `make_bench_db -c folder` reads another.
 target_compile_definitions(pawnshift_bench_support PUBLIC
-  PAWNSHIFT_CORPUS_DIR="${PAWNSHIFT_CORPUS_DIR}")
+  PAWNSHIFT_CORPUS_DIR="${PAWNSHIFT_REAL_GAMES_DIR}")
 
 add_executable(make_bench_db ${CMAKE_CURRENT_LIST_DIR}/make_bench_db.cpp)
 target_link_libraries(make_bench_db PRIVATE pawnshift_bench_support)

@@ -9,5 +9,5 @@ find_program(PAWNSHIFT_BASH bash REQUIRED)
 add_test(NAME e2e.bench_smoke
          COMMAND ${PAWNSHIFT_BASH} ${CMAKE_CURRENT_LIST_DIR}/smoke.sh
                  $<TARGET_FILE:make_bench_db> $<TARGET_FILE:pawnshift>
-                 ${CMAKE_CURRENT_BINARY_DIR}/bench_smoke ${PAWNSHIFT_CORPUS_DIR})
-set_tests_properties(e2e.bench_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+                 ${CMAKE_CURRENT_BINARY_DIR}/bench_smoke ${PAWNSHIFT_REAL_GAMES_DIR})
+set_tests_properties(e2e.bench_smoke PROPERTIES TIMEOUT 300)

@@ -5,8 +5,8 @@
 # the program writes changes a checksum; see that file for how to update it.
 #
 # usage: smoke.sh [--update] MAKE_BENCH_DB PAWNSHIFT WORK_DIR [CORPUS_DIR]
-# Exit status 0 when all match, 1 on a mismatch or a failed run, 77 (skip)
-# when the corpus is not there.
+# Exit status 0 when all match, 1 on a mismatch, a failed run or a missing
+# corpus.
 set -euo pipefail
 
 update=0
@@ -25,8 +25,8 @@ work_dir=$3
 corpus_args=()
 if [ $# -ge 4 ]; then
   if [ ! -f "$4/real.bgb" ]; then
-    echo "corpus not found in $4: skipped"
-    exit 77
+    echo "corpus not found in $4"
+    exit 1
   fi
   corpus_args=(-c "$4")
 fi

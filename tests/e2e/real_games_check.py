@@ -4,8 +4,10 @@ program would: an independent PGN reader (pgn-extract) replays every game's
 SAN, and its UCI moves must be exactly the true moves; every game's tags and
 result must be exactly the expected ones, and the reader may reject no move.
 
-usage: real_games_check.py PAWNSHIFT CORPUS_DIR [PGN_EXTRACT]
-Exits 77 (skipped) when the corpus or the reader is not on this machine.
+usage: real_games_check.py [--standard] PAWNSHIFT REAL_GAMES_DIR [PGN_EXTRACT]
+  --standard  converts with -s (the PGN standard's export format) and holds
+              that output to the same checks
+Exits 77 (skipped) when the reader is not on this machine.
 """
 import json
 import os
@@ -52,15 +54,18 @@ def reader_moves(uci_text):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    options = ["-s"] if args[:1] == ["--standard"] else []
+    args = args[len(options):]
+    if len(args) < 2:
         print(__doc__)
         return 2
-    program, corpus = sys.argv[1], sys.argv[2]
-    reader = find_reader(sys.argv[3] if len(sys.argv) > 3 else None)
+    program, corpus = os.path.abspath(args[0]), args[1]
+    reader = find_reader(args[2] if len(args) > 2 else None)
     expected_path = os.path.join(corpus, "real.expected.jsonl")
     if not os.path.exists(expected_path):
-        print("no corpus at", corpus, "- skipped")
-        return SKIP
+        print("no real-games database in", corpus)
+        return 1
     if reader is None:
         print("pgn-extract is not installed - skipped")
         return SKIP
@@ -70,7 +75,8 @@ def main():
         for name in os.listdir(corpus):
             if name.startswith("real.") and not name.endswith(".jsonl"):
                 shutil.copy(os.path.join(corpus, name), work)
-        run = subprocess.run([program, "real.bfi"], cwd=work, capture_output=True, timeout=600)
+        run = subprocess.run([program] + options + ["real.bfi"], cwd=work, capture_output=True,
+                             timeout=600)
         failures = []
         if run.returncode != 0:
             failures.append("exit status %d" % run.returncode)

@@ -45,7 +45,7 @@ std::vector<uint8_t> random_score(std::mt19937& random) {
   return score;
 }
 
-// The scores of the real-games database, when it is on this machine.
+// The scores of the real-games database (empty when it cannot be read).
 std::vector<std::vector<uint8_t>> corpus_scores() {
   const std::filesystem::path base = PAWNSHIFT_CORPUS_DIR "/real";
   std::ifstream bba(base.string() + ".bba", std::ios::binary);
@@ -72,7 +72,7 @@ std::vector<std::vector<uint8_t>> corpus_scores() {
 
 TEST(Differential, RealGamesAgreeMoveByMove) {
   std::vector<std::vector<uint8_t>> games = corpus_scores();
-  if (games.empty()) GTEST_SKIP() << "no real-games corpus here";
+  ASSERT_FALSE(games.empty()) << "no real-games database in " PAWNSHIFT_CORPUS_DIR;
   long compared = 0, plain = 0;
   for (size_t i = 0; i < games.size() && !HasFailure(); ++i) {
     SCOPED_TRACE("game " + std::to_string(i + 1));

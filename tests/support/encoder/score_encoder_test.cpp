@@ -1,7 +1,7 @@
 // Round trips of the score encoder: the encoded score, decoded and played with
 // the replay library, gives back exactly the UCI moves, with SAN that names
 // the same squares. Runs on hand-made games and on every game of the
-// real-games corpus when that is present.
+// real-games database kept in tests/data/real-games.
 #include "support/encoder/score_encoder.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +170,7 @@ std::vector<std::pair<int, std::string>> ambiguous_moves(const std::string& line
 
 TEST(ScoreEncoder, EveryRealGameRoundTrips) {
   std::ifstream corpus(PAWNSHIFT_CORPUS_DIR "/real.expected.jsonl");
-  if (!corpus) GTEST_SKIP() << "no real-games corpus beside the repository";
+  ASSERT_TRUE(corpus) << "no real-games database in " PAWNSHIFT_CORPUS_DIR;
   int games = 0;
   int games_in_word_mode = 0;
   int ambiguous_checked = 0;

@@ -1,0 +1,260 @@
+#!/usr/bin/env node
+// Converts the real-games database with -s and loads every game, as it
+// stands, in a strict PGN reader (chess.js, loadPgn with strict: true), as a
+// web board or a database program would. Every game must load; every move
+// token must be the SAN that the reader itself writes for the true move (the
+// expected UCI moves replayed in chess.js), and so must the loaded game's
+// moves; the result and the tags must be the expected ones; and the file
+// must keep the export layout: tag lines, an empty line, the movetext, an
+// empty line, lines under 80 characters, move numbers as tokens of their own.
+//
+// usage: strict_reader_check.mjs PAWNSHIFT REAL_GAMES_DIR [--pgn FILE]
+//   --pgn FILE  judges FILE instead of converting (a PGN of the same games)
+// Exits 77 (skipped) when chess.js is not installed (npm ci in strict-reader/).
+// The reader takes about a tenth of a millisecond a move, so the games are
+// judged on worker threads.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
+
+const SKIP = 77;
+const SHOWN = 10;  // mismatches listed in full
+const ROSTER = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
+const TAG_LINE = /^\[([A-Za-z0-9_]+) "((?:[^"\\]|\\.)*)"\]$/;
+
+function loadChess() {
+  const fromPackage = createRequire(new URL('./strict-reader/package.json', import.meta.url));
+  try {
+    return fromPackage('chess.js').Chess;
+  } catch {
+    return null;
+  }
+}
+
+// Runs `pawnshift -s real.bfi` on a copy of the database; the .pgn's bytes,
+// or null with the reasons in `failures`.
+function convert(program, folder, expectedGames, failures) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'strict-reader-'));
+  try {
+    for (const name of fs.readdirSync(folder)) {
+      if (name.startsWith('real.') && !name.endsWith('.jsonl'))
+        fs.copyFileSync(path.join(folder, name), path.join(work, name));
+    }
+    const run = spawnSync(program, ['-s', 'real.bfi'], { cwd: work, timeout: 600000 });
+    if (run.error) {
+      failures.push(`cannot run ${program}: ${run.error.message}`);
+      return null;
+    }
+    if (run.status !== 0) failures.push(`exit status ${run.status ?? run.signal}`);
+    const summary = `\nThere were ${expectedGames} games converted\n           0 of them with error\n`;
+    const stdout = run.stdout.toString('latin1');
+    if (!stdout.endsWith(summary)) failures.push(`summary: ${JSON.stringify(stdout.slice(-120))}`);
+    if (run.stderr.length)
+      failures.push(`standard error: ${JSON.stringify(run.stderr.toString('latin1').slice(0, 200))}`);
+    const pgn = path.join(work, 'real.pgn');
+    return fs.existsSync(pgn) ? fs.readFileSync(pgn) : null;
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// Splits the file into games by the export layout. Each game: its tag lines,
+// one empty line, its movetext lines, one empty line. Layout faults go to
+// the game's `problems`, or to `fileProblems` for the file as a whole.
+function splitGames(text, fileProblems) {
+  if (!text.startsWith('[Event ')) fileProblems.push(`the file begins with ${JSON.stringify(text.slice(0, 20))}`);
+  if (!text.endsWith('\n\n')) fileProblems.push(`the file ends with ${JSON.stringify(text.slice(-20))}`);
+  const lines = text.split('\n');
+  const games = [];
+  let at = 0;
+  while (at < lines.length - 1 && lines[at] === '') ++at;  // reported above; the games still line up
+  while (at < lines.length && !(at === lines.length - 1 && lines[at] === '')) {
+    const game = { tags: [], movetext: [], text: '', problems: [] };
+    const first = at;
+    while (at < lines.length && lines[at].startsWith('[')) {
+      const match = TAG_LINE.exec(lines[at]);
+      if (match) game.tags.push([match[1], match[2].replace(/\\(.)/g, '$1')]);
+      else game.problems.push(`tag line ${JSON.stringify(lines[at])}`);
+      ++at;
+    }
+    if (game.tags.length === 0) game.problems.push(`no tag section at line ${at + 1}`);
+    if (lines[at] !== '') game.problems.push(`no empty line after the tags (line ${at + 1})`);
+    ++at;
+    while (at < lines.length && lines[at] !== '') game.movetext.push(lines[at++]);
+    if (at >= lines.length) game.problems.push('no empty line after the movetext');
+    ++at;
+    if (game.movetext.length === 0) game.problems.push('no movetext');
+    for (const line of game.movetext) {
+      if (line.length >= 80) game.problems.push(`a line of ${line.length} characters`);
+      if (/^ | $|  /.test(line)) game.problems.push(`blanks in ${JSON.stringify(line)}`);
+    }
+    game.text = lines.slice(first, at).join('\n') + '\n';
+    games.push(game);
+  }
+  return games;
+}
+
+// The move tokens of a movetext: "N." before every White move and before no
+// Black move, the result last. Numbering faults go to `problems`.
+function moveTokens(movetext, problems) {
+  const tokens = movetext.join(' ').split(' ');
+  const result = tokens.pop();
+  const moves = [];
+  for (let i = 0; i < tokens.length;) {
+    const number = `${moves.length / 2 + 1}.`;
+    if (moves.length % 2 === 0) {
+      if (tokens[i] !== number) {
+        problems.push(`token ${i + 1} is ${JSON.stringify(tokens[i])}, not ${number}`);
+        return { moves, result };
+      }
+      if (++i === tokens.length) {
+        problems.push(`move number ${number} without its move`);
+        return { moves, result };
+      }
+    }
+    if (/^\d+\./.test(tokens[i])) problems.push(`move number ${tokens[i]} before a Black move`);
+    moves.push(tokens[i++]);
+  }
+  return { moves, result };
+}
+
+// The SAN that chess.js writes for the expected UCI moves.
+function trueSan(Chess, uciMoves, problems) {
+  const board = new Chess();
+  for (const [index, uci] of uciMoves.entries()) {
+    const move = { from: uci.slice(0, 2), to: uci.slice(2, 4) };
+    if (uci.length > 4) move.promotion = uci[4];
+    try {
+      board.move(move);
+    } catch {
+      problems.push(`the expected move ${index + 1} (${uci}) is not legal in chess.js`);
+      break;
+    }
+  }
+  return board.history();
+}
+
+function firstDifference(label, got, want) {
+  const length = Math.max(got.length, want.length);
+  for (let i = 0; i < length; ++i) {
+    if (got[i] !== want[i])
+      return `${label}: half-move ${i + 1} is ${got[i] ?? '(none)'}, chess.js writes ${want[i] ?? '(none)'}`;
+  }
+  return null;
+}
+
+function judgeGame(Chess, game, expected) {
+  const problems = [...game.problems];
+  const want = trueSan(Chess, expected.moves, problems);
+  const { moves, result } = moveTokens(game.movetext, problems);
+  const tokenFault = firstDifference('move token', moves, want);
+  if (tokenFault) problems.push(tokenFault);
+  if (result !== expected.result) problems.push(`result ${result}, expected ${expected.result}`);
+
+  const names = game.tags.map(([name]) => name);
+  const order = ROSTER.concat('ECO' in expected.tags ? ['ECO'] : []);
+  if (names.join(' ') !== order.join(' ')) problems.push(`tags ${names.join(' ')}, expected ${order.join(' ')}`);
+  const values = Object.fromEntries(game.tags);
+  for (const name of order) {
+    if (values[name] !== expected.tags[name])
+      problems.push(`${name} ${JSON.stringify(values[name])}, expected ${JSON.stringify(expected.tags[name])}`);
+  }
+
+  let rejected = false;
+  const reader = new Chess();
+  try {
+    reader.loadPgn(game.text, { strict: true });
+    const loadFault = firstDifference('loaded game', reader.history(), want);
+    if (loadFault) problems.push(loadFault);
+  } catch (error) {
+    rejected = true;
+    problems.push(`rejected: ${String(error.message).split('\n')[0].slice(0, 160)}`);
+  }
+  return { problems, rejected };
+}
+
+// Judges games[i] against expected[i] on `threads` worker threads; worker k
+// takes the games k, k + threads, ..., so that long and short games spread.
+async function judgeAll(games, expected, threads) {
+  const parts = [];
+  for (let k = 0; k < threads; ++k) {
+    const pick = list => list.filter((_, index) => index % threads === k);
+    const data = { games: pick(games.slice(0, expected.length)), expected: pick(expected) };
+    parts.push(new Promise((resolve, reject) => {
+      const worker = new Worker(new URL(import.meta.url), { workerData: data });
+      worker.once('message', resolve);
+      worker.once('error', reject);
+    }));
+  }
+  const results = await Promise.all(parts);
+  return expected.map((_, index) => results[index % threads][Math.floor(index / threads)]);
+}
+
+function judgeSlice(Chess, games, expected) {
+  return expected.map((want, index) => index < games.length ? judgeGame(Chess, games[index], want)
+                                                             : { problems: ['missing'], rejected: true });
+}
+
+async function main(argv) {
+  const args = argv.slice(2);
+  let pgnFile = null;
+  const pgnAt = args.indexOf('--pgn');
+  if (pgnAt >= 0) [, pgnFile] = args.splice(pgnAt, 2);
+  if (args.length < 2 || (pgnAt >= 0 && !pgnFile)) {
+    console.log('usage: strict_reader_check.mjs PAWNSHIFT REAL_GAMES_DIR [--pgn FILE]');
+    return 2;
+  }
+  const program = path.resolve(args[0]);
+  const folder = args[1];
+  const Chess = loadChess();
+  if (!Chess) {
+    console.log('chess.js is not installed (npm ci in tests/e2e/strict-reader) - skipped');
+    return SKIP;
+  }
+  const expectedPath = path.join(folder, 'real.expected.jsonl');
+  if (!fs.existsSync(expectedPath)) {
+    console.log(`no real-games database in ${folder}`);
+    return 1;
+  }
+  const expected = fs.readFileSync(expectedPath, 'utf8').split('\n').filter(Boolean).map(line => JSON.parse(line));
+
+  const failures = [];
+  const bytes = pgnFile ? fs.readFileSync(pgnFile) : convert(program, folder, expected.length, failures);
+  if (!bytes) {
+    for (const line of failures.concat('no PGN written')) console.log(line);
+    console.log(`0 passed, ${expected.length} failed`);
+    return 1;
+  }
+  // Without -c the names' bytes are written unchanged: one character a byte.
+  const games = splitGames(bytes.toString('latin1'), failures);
+  if (games.length !== expected.length)
+    failures.push(`${games.length} games in the PGN, ${expected.length} expected`);
+
+  const threads = Math.max(1, Math.min(os.availableParallelism?.() ?? os.cpus().length, 16));
+  const verdicts = await judgeAll(games, expected, threads);
+  let passed = 0, rejected = 0, mismatched = 0;
+  const shown = [];
+  for (const [index, verdict] of verdicts.entries()) {
+    const want = expected[index];
+    if (verdict.problems.length === 0) {
+      ++passed;
+      continue;
+    }
+    if (verdict.rejected) ++rejected;
+    else ++mismatched;
+    if (shown.length < SHOWN) shown.push(`game ${want.n}: ${verdict.problems.slice(0, 4).join('; ')}`);
+  }
+  for (const line of failures.concat(shown)) console.log(line);
+  console.log(`${rejected} games rejected by the strict reader, ${mismatched} loaded with a mismatch`);
+  console.log(`${passed} passed, ${expected.length - passed} failed`);
+  return failures.length || passed !== expected.length ? 1 : 0;
+}
+
+if (isMainThread) {
+  process.exitCode = await main(process.argv);
+} else {
+  parentPort.postMessage(judgeSlice(loadChess(), workerData.games, workerData.expected));
+}
