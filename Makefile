@@ -8,7 +8,9 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 15
 FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_conversion fuzz_standard_san
 
-.PHONY: all build run test install clean format fuzz fuzz-seeds sample
+TSAN_DIR := build/tsan
+
+.PHONY: all build run test tsan install clean format fuzz fuzz-seeds sample
 
 all: build
 
@@ -26,6 +28,15 @@ test:
 	  -DPAWNSHIFT_SANITIZE=ON -DPAWNSHIFT_WERROR=ON >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The threaded parts under ThreadSanitizer: the pipeline's own tests and
+# every end-to-end test, whose runs take the parallel path; any report fails.
+tsan:
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON -DPAWNSHIFT_TSAN=ON \
+	  -DPAWNSHIFT_WERROR=ON "-DPAWNSHIFT_TEST_DIRS=support;parallel;e2e" >/dev/null
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target pawnshift parallel_tests e2e_tests make_bench_db
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	  ctest --output-on-failure -j $(JOBS) -R '^(parallel|e2e)\.'
 
 # Each fuzz target for FUZZ_SECONDS under ASan + UBSan, from its seed corpus;
 # any finding fails (it is saved under build/fuzz/findings/ and becomes a
