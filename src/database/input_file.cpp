@@ -1,6 +1,7 @@
 #include "database/input_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 #include <new>
 
 InputFile::InputFile(size_t buffer_size)
-    : buffer_(new uint8_t[buffer_size]), buffer_size_(buffer_size) {}
+    : buffer_(new uint8_t[buffer_size]), buffer_size_(buffer_size), bytes_(buffer_.get()) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -25,9 +26,48 @@ bool InputFile::open(const std::string& path) {
 }
 
 void InputFile::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (mapping_ != nullptr && owns_mapping_) ::munmap(const_cast<void*>(mapping_), mapping_size_);
+  mapping_ = nullptr;
+  mapping_size_ = 0;
+  owns_mapping_ = false;
+  bytes_ = buffer_.get();
+  if (fd_ >= 0 && owns_fd_) ::close(fd_);
   fd_ = -1;
+  owns_fd_ = true;
+  buffer_start_ = 0;
   buffer_length_ = 0;
+}
+
+bool InputFile::map() {
+  if (mapping_ != nullptr) return true;
+  struct stat status {};
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
+      static_cast<uint64_t>(status.st_size) > SIZE_MAX) {
+    return false;
+  }
+  const size_t size = static_cast<size_t>(status.st_size);
+  void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (mapping == MAP_FAILED) return false;
+  mapping_ = mapping;
+  mapping_size_ = size;
+  owns_mapping_ = true;
+  bytes_ = static_cast<const uint8_t*>(mapping);
+  buffer_start_ = 0;
+  buffer_length_ = size;
+  return true;
+}
+
+void InputFile::share(const InputFile& file) {
+  close();
+  fd_ = file.fd_;
+  owns_fd_ = false;
+  position_ = 0;
+  if (file.mapping_ != nullptr) {
+    mapping_ = file.mapping_;
+    mapping_size_ = file.mapping_size_;
+    bytes_ = static_cast<const uint8_t*>(mapping_);
+    buffer_length_ = mapping_size_;
+  }
 }
 
 bool InputFile::seek(int64_t offset) {
@@ -59,11 +99,13 @@ bool InputFile::size(uint64_t& out) const {
 }
 
 void InputFile::preload(uint64_t max_bytes) {
+  if (mapping_ != nullptr) return;
   uint64_t file_size = 0;
   if (!size(file_size) || file_size > max_bytes || file_size <= buffer_size_) return;
   std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[file_size]);
   if (!whole) return;
   buffer_ = std::move(whole);
+  bytes_ = buffer_.get();
   buffer_size_ = static_cast<size_t>(file_size);
   uint64_t kept = position_;
   position_ = 0;
@@ -71,8 +113,11 @@ void InputFile::preload(uint64_t max_bytes) {
   position_ = kept;
 }
 
-// Reads the buffer anew at the current position.
+// Reads the buffer anew at the current position. A mapped file holds every
+// byte there is already.
 bool InputFile::fill() {
+  if (mapping_ != nullptr) return false;
+  bytes_ = buffer_.get();
   buffer_start_ = position_;
   buffer_length_ = 0;
   if (position_ > static_cast<uint64_t>(INT64_MAX)) return false;
@@ -109,7 +154,7 @@ size_t InputFile::read_through_buffer(void* destination, size_t count) {
     size_t offset = static_cast<size_t>(position_ - buffer_start_);
     size_t available = buffer_length_ - offset;
     size_t take = available < count - done ? available : count - done;
-    std::memcpy(out + done, buffer_.get() + offset, take);
+    std::memcpy(out + done, bytes_ + offset, take);
     done += take;
     position_ += take;
   }

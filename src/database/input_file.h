@@ -35,6 +35,19 @@ class InputFile {
   // scattered reads afterwards cost no system call. Nothing changes when it
   // is larger or cannot be read; reads then go on as before.
   void preload(uint64_t max_bytes);
+  // Maps the whole file into memory, read-only, so that every read is served
+  // from the system's own cache of the file with no copy of it in this
+  // process; true when it is mapped. A file that cannot be mapped (not a
+  // regular one, empty, or the mapping refused) stays as it was, and reads
+  // go on through the buffer.
+  bool map();
+  bool is_mapped() const { return mapping_ != nullptr; }
+  // Makes this a second reader of the open `file`: the same descriptor and
+  // the same mapping when it has one, with a read position of its own, so
+  // that readers on several threads share the file's bytes. `file` must stay
+  // open and keep its mapping while this one is in use; closing this one
+  // leaves `file` as it is.
+  void share(const InputFile& file);
 
   // Reads up to `count` bytes at the position and advances past them; fewer
   // come back at the end of the file or on a read error.
@@ -42,7 +55,7 @@ class InputFile {
     // The common case, a record that lies whole in the buffer, without a call.
     const uint64_t offset = buffered_offset();
     if (offset <= buffer_length_ && count <= buffer_length_ - offset) {
-      std::memcpy(destination, buffer_.get() + offset, count);
+      std::memcpy(destination, bytes_ + offset, count);
       position_ += count;
       return count;
     }
@@ -57,7 +70,7 @@ class InputFile {
     if (offset <= buffer_length_ && count <= buffer_length_ - offset) {
       readable = static_cast<size_t>(buffer_length_ - offset);
       position_ += count;
-      return buffer_.get() + offset;
+      return bytes_ + offset;
     }
     return nullptr;
   }
@@ -68,7 +81,7 @@ class InputFile {
     if (in_buffer <= buffer_length_ && count <= buffer_length_ - in_buffer) {
       readable = static_cast<size_t>(buffer_length_ - in_buffer);
       position_ = offset + count;
-      return buffer_.get() + in_buffer;
+      return bytes_ + in_buffer;
     }
     return nullptr;
   }
@@ -83,9 +96,16 @@ class InputFile {
   bool fill();
 
   int fd_ = -1;
+  bool owns_fd_ = true;  // false for a second reader (see share)
   std::unique_ptr<uint8_t[]> buffer_;
   size_t buffer_size_;
-  uint64_t buffer_start_ = 0;  // file offset of buffer_[0]
-  size_t buffer_length_ = 0;   // valid bytes in buffer_
+  // Where the bytes from buffer_start_ on are: the buffer, or the whole
+  // file's mapping (which then starts at 0 and never moves).
+  const uint8_t* bytes_;
+  const void* mapping_ = nullptr;
+  size_t mapping_size_ = 0;
+  bool owns_mapping_ = false;
+  uint64_t buffer_start_ = 0;  // file offset of bytes_[0]
+  size_t buffer_length_ = 0;   // valid bytes at bytes_
   uint64_t position_ = 0;
 };
