@@ -50,8 +50,9 @@ ensure_database() {
     'BEGIN { printf "generated %s.*: %d games in %.2f s\n", n, c, b - a }'
 }
 
-# Converts NAME once into NAME.pgn and NAME.stdout; sets `seconds` (wall
-# clock) and `peak` (KiB). A failed run ends the benchmark. Each run writes a
+# Converts NAME once into NAME.pgn and NAME.stdout, with the options in
+# `options` (an array, empty by default); sets `seconds` (wall clock) and
+# `peak` (KiB). A failed run ends the benchmark. Each run writes a
 # new .pgn, as a first conversion does: the one of the run before is removed
 # first, unless the second argument is "overwrite". (Truncating a large file
 # the run has just written makes the kernel free its cached pages at the
@@ -60,13 +61,26 @@ ensure_database() {
 convert_timed() {
   local name=$1 status=0
   [ "${2:-}" = overwrite ] || rm -f "$name.pgn"
-  /usr/bin/time -f '%e %M' -o "$name.time" "$program" "$name.bfi" >"$name.stdout" || status=$?
+  /usr/bin/time -f '%e %M' -o "$name.time" "$program" "${options[@]}" "$name.bfi" >"$name.stdout" ||
+    status=$?
   if [ "$status" -ne 0 ]; then
     echo "pawnshift $name.bfi failed with status $status:" >&2
     tail -c 300 "$name.stdout" >&2
     exit 1
   fi
   read -r seconds peak <"$name.time"
+}
+
+options=()
+
+# Converts NAME `runs` times with `options`; sets `median_of_runs`.
+median_of() {
+  local name=$1 list=() run
+  for ((run = 1; run <= runs; ++run)); do
+    convert_timed "$name"
+    list+=("$seconds")
+  done
+  median_of_runs=$(printf '%s\n' "${list[@]}" | median)
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -110,6 +124,44 @@ previous=""
 [ -f checksums.last ] && previous=$(cat checksums.last)
 echo "$games $pgn_sum $stdout_sum" >checksums.last
 
+# The same games in the PGN standard's export format (-s).
+echo "converting big.bfi with -s $runs times ..."
+options=(-s)
+median_of big
+standard_seconds=$median_of_runs
+standard_sum=$(sha256sum <big.pgn | cut -d' ' -f1)
+options=()
+
+# Threads, when the program has -j: each count's median, its speed-up over
+# one thread and its output's checksum, which must not change; and the time
+# that cp takes to copy the .pgn on the same disk, the floor of any run.
+thread_rows=()
+copy_seconds=""
+if "$program" -h 2>/dev/null | grep -q -- '-j jobs'; then
+  one_thread=""
+  for jobs in 1 2 4 8; do
+    echo "converting big.bfi with -j $jobs $runs times ..."
+    options=(-j "$jobs")
+    median_of big
+    [ -n "$one_thread" ] || one_thread=$median_of_runs
+    same=same
+    [ "$(sha256sum <big.pgn | cut -d' ' -f1)" = "$pgn_sum" ] || same=DIFFERENT
+    thread_rows+=("$(awk -v j="$jobs" -v s="$median_of_runs" -v one="$one_thread" -v same="$same" \
+      'BEGIN { printf "  -j %-2d  %6.2f s  speed-up %5.2f (%.2f per thread)  output %s", j, s, one / s, one / s / j, same }')")
+  done
+  options=()
+  copies=()
+  for ((run = 1; run <= runs; ++run)); do
+    rm -f big.copy
+    start=$(date +%s.%N)
+    cp big.pgn big.copy
+    end=$(date +%s.%N)
+    copies+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
+  done
+  rm -f big.copy
+  copy_seconds=$(printf '%s\n' "${copies[@]}" | median)
+fi
+
 {
   echo
   echo "== pawnshift benchmark: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -120,6 +172,15 @@ echo "$games $pgn_sum $stdout_sum" >checksums.last
     printf "speed         %.0f games/s, %.1f MB/s of PGN (%.1f MB written)\n", g / s, b / s / 1e6, b / 1e6 }'
   awk -v a="$peak_small" -v b="$peak_slice" -v c="$peak_big" -v n="$(group "$games")" 'BEGIN {
     printf "peak RSS      10,000 games: %.1f MiB   100,000 games: %.1f MiB   %s games: %.1f MiB\n", a / 1024, b / 1024, n, c / 1024 }'
+  awk -v s="$standard_seconds" -v d="$median_seconds" 'BEGIN {
+    printf "-s            %.2f s median, %.2f times the default run\n", s, s / d }'
+  echo "-s sha256     $standard_sum"
+  if [ ${#thread_rows[@]} -gt 0 ]; then
+    echo "threads       (the default -j is one per processor: $(nproc) here)"
+    printf '%s\n' "${thread_rows[@]}"
+    awk -v c="$copy_seconds" -v d="$median_seconds" 'BEGIN {
+      printf "cp of .pgn    %.2f s median; the default run takes %.2f times as long\n", c, d / c }'
+  fi
   if [ -n "$instructions" ]; then
     awk -v i="$instructions" -v g="$slice_games" 'BEGIN {
       printf "instructions  %.0f per game (callgrind, %d games, %.3g in all)\n", i / g, g, i }'
