@@ -38,8 +38,8 @@ void write_member(const std::string& path, const uint8_t* data, size_t size) {
 
 // The names' charset by the second option byte's low bits: none, charsets
 // that convert (one with unmapped bytes among them), and refused ones.
-const char* const charsets[] = {nullptr, "CP850", "CP1252", "KOI8-R",
-                                "CP437",  "UTF-8", "NO-SUCH-CHARSET", "ISO-2022-JP"};
+const char* const charsets[] = {nullptr, "CP850", "CP1252",          "KOI8-R",
+                                "CP437", "UTF-8", "NO-SUCH-CHARSET", "ISO-2022-JP"};
 
 }  // namespace
 

@@ -311,8 +311,8 @@ void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& nam
   // up just before it is written, in tag order, so a broken library fails at
   // the same tag as it would without the cache, with all before it in the
   // .pgn. (No lookup touches the .pgn's buffer.)
-  char* const start = out.reserve(names.cache.charset != nullptr ? converted_tag_section_room
-                                                                 : tag_section_room);
+  char* const start =
+      out.reserve(names.cache.charset != nullptr ? converted_tag_section_room : tag_section_room);
   char* at = start;
   at = put_name_tag(at, event_tag,
                     cached_tag_value(names, 2, header.event_name, pointers_to_events, events));

@@ -39,7 +39,7 @@ TEST(CharsetTable, NamesInTheCodePagesOfTheirMachines) {
       {"CP437", "M\x81ller, J\x94rg", "Müller, Jörg"},
       {"CP437", "\x8E\x99\x9A \xE1 \xC9\xCD\xBB \xB0", "ÄÖÜ ß ╔═╗ ░"},
       {"CP850", "\x8Flborg \x9B \xD5 \xB7", "Ålborg ø ı À"},
-      {"CP852", "\x9D\xA2" "d\xAB \xACi\xA7m\xA0r", "Łódź Čižmár"},
+      {"CP852", "\x9D\xA2\x64\xAB \xACi\xA7m\xA0r", "Łódź Čižmár"},
       {"CP866", "\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\xF1", "Привет Ёё"},
       {"KOI8-R", "\xE4\xD7\xCF\xD2\xCB\xCF\xD7\xC9\xDE", "Дворкович"},
       {"CP1252", "\x8Cuvre \x96 \x80 \x8A\x9E\x9F", "Œuvre – € ŠžŸ"},
@@ -54,13 +54,13 @@ TEST(CharsetTable, NamesInTheCodePagesOfTheirMachines) {
 
 TEST(CharsetTable, EveryUpperByteOfCp850) {
   const std::string cp850 =
-      "ÇüéâäàåçêëèïîìÄÅ"  // 80
-      "ÉæÆôöòûùÿÖÜø£Ø×ƒ"  // 90
-      "áíóúñÑªº¿®¬½¼¡«»"  // A0
-      "░▒▓│┤ÁÂÀ©╣║╗╝¢¥┐"  // B0
-      "└┴┬├─┼ãÃ╚╔╩╦╠═╬¤"  // C0
-      "ðÐÊËÈıÍÎÏ┘┌█▄¦Ì▀"  // D0
-      "ÓßÔÒõÕµþÞÚÛÙýÝ¯´"  // E0
+      "ÇüéâäàåçêëèïîìÄÅ"             // 80
+      "ÉæÆôöòûùÿÖÜø£Ø×ƒ"             // 90
+      "áíóúñÑªº¿®¬½¼¡«»"             // A0
+      "░▒▓│┤ÁÂÀ©╣║╗╝¢¥┐"             // B0
+      "└┴┬├─┼ãÃ╚╔╩╦╠═╬¤"             // C0
+      "ðÐÊËÈıÍÎÏ┘┌█▄¦Ì▀"             // D0
+      "ÓßÔÒõÕµþÞÚÛÙýÝ¯´"             // E0
       "\u00AD±‗¾¶§÷¸°¨·¹³²■\u00A0";  // F0: soft hyphen ... no-break space
   CharsetTable table;
   ASSERT_TRUE(build_charset_table("CP850", table));

@@ -32,8 +32,8 @@ FixtureDatabase cp850_database() {
 std::string tags(const std::string& event, const std::string& site, const std::string& white,
                  const std::string& black, const std::string& result) {
   return "\n[Event \"" + event + "\"]\n[Site \"" + site +
-         "\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"" + white + "\"]\n[Black \"" +
-         black + "\"]\n[Result \"" + result + "\"]\n";
+         "\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"" + white + "\"]\n[Black \"" + black +
+         "\"]\n[Result \"" + result + "\"]\n";
 }
 
 }  // namespace
@@ -48,11 +48,10 @@ TEST(Charset, NamesInCp850BecomeUtf8) {
   EXPECT_EQ(run.standard_output, banner() + "The requested games range 1 - 0\n" +
                                      games_line(1, 2, 2) + "\rGame# 1\rGame# 2" +
                                      "Invalid move - 1.Ra3\n" + summary(2, 1));
-  EXPECT_EQ(db.pgn(),
-            tags("   Zürich", "Köln", "Müller, Jörg", "Großmann, Émile", "1-0") +
-                "\n1.e4 e5 2.Nf3 Nc6  1-0\n" +
-                tags("?", "?", "\\\"Élève\\\" \\\\ Ñoño", "Müller, Jörg", "0-1") +
-                "\n1.Ra3 e5 2. 0-1\n");
+  EXPECT_EQ(db.pgn(), tags("   Zürich", "Köln", "Müller, Jörg", "Großmann, Émile", "1-0") +
+                          "\n1.e4 e5 2.Nf3 Nc6  1-0\n" +
+                          tags("?", "?", "\\\"Élève\\\" \\\\ Ñoño", "Müller, Jörg", "0-1") +
+                          "\n1.Ra3 e5 2. 0-1\n");
 }
 
 // Every upper byte in one name, in ISO-8859-1 (spelt as an alias): byte b is

@@ -72,6 +72,8 @@ TEST(PgnWriter, TagValuesThroughACharset) {
   using namespace std::string_literals;
   const CharsetTable cp850 = charset_table("CP850");
   const CharsetTable cp1252 = charset_table("CP1252");
+  std::string shades;  // the longest name's value: 255 characters of 3 bytes
+  for (int i = 0; i < 255; ++i) shades += "░";
   struct Case {
     const CharsetTable& table;
     std::string bytes;
@@ -82,11 +84,7 @@ TEST(PgnWriter, TagValuesThroughACharset) {
       {cp850, "\x8F\"x\\", "Å\\\"x\\\\"},
       {cp850, "\x81\x81\0ab"s, "   üü"},
       {cp850, "\x81\t\x7f\x1f\x9B", "ü   ø"},
-      {cp850, std::string(255, '\xB0'), [] {
-         std::string shade;
-         for (int i = 0; i < 255; ++i) shade += "░";  // 3 bytes each
-         return shade;
-       }()},
+      {cp850, std::string(255, '\xB0'), shades},
       {cp1252, "\x80 \x81 \x9D", "€ \uFFFD \uFFFD"},
   };
   for (const Case& c : cases) {
