@@ -36,17 +36,23 @@ void write_member(const std::string& path, const uint8_t* data, size_t size) {
   std::fclose(file);
 }
 
+// The names' charset by the second option byte's low bits: none, charsets
+// that convert (one with unmapped bytes among them), and refused ones.
+const char* const charsets[] = {nullptr, "CP850", "CP1252",          "KOI8-R",
+                                "CP437", "UTF-8", "NO-SUCH-CHARSET", "ISO-2022-JP"};
+
 }  // namespace
 
-// Input: one option byte, then for each member but the last a 2-byte length
+// Input: two option bytes, then for each member but the last a 2-byte length
 // and its bytes (a length of 0xFFFF leaves the member missing); what is left
 // is the ".bgb".
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  if (size < 2) return 0;
   const std::string base = scratch_folder() + "/db";
   const std::string errors = scratch_folder() + "/errs";
   uint8_t options = data[0];
-  size_t at = 1;
+  const char* charset = charsets[data[1] % (sizeof charsets / sizeof charsets[0])];
+  size_t at = 2;
   for (size_t member = 0; member < member_count; ++member) {
     std::string path = base + member_extensions[member];
     std::remove(path.c_str());
@@ -71,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (options & 2) args.push_back("-e" + errors);
   if (options & 4) args.push_back("-m" + std::to_string(static_cast<int>(options >> 5) - 2));
   if (options & 8) args.push_back("-r" + std::to_string(options >> 4) + "-" + std::to_string(options & 7));
+  if (charset != nullptr) args.push_back(std::string("-c") + charset);
   args.push_back(base);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -41,13 +41,13 @@ FixtureDatabase seed_database(int games) {
   return database;
 }
 
-// The conversion target's input: an option byte, then each member but the
+// The conversion target's input: two option bytes, then each member but the
 // scores as a 2-byte length and its bytes, then the scores.
-Bytes conversion_input(const FixtureDatabase& database, uint8_t options) {
+Bytes conversion_input(const FixtureDatabase& database, uint8_t options, uint8_t charset) {
   const Member order[] = {Member::bfi, Member::bgh, Member::bba, Member::lib, Member::bma,
                           Member::bgm, Member::bdy, Member::dsc, Member::ndx, Member::bic,
                           Member::bid, Member::bim, Member::bis};
-  Bytes input = {options};
+  Bytes input = {options, charset};
   for (Member member : order) {
     Bytes bytes = member_bytes(database, member).value_or(Bytes{});
     if (bytes.size() > 0xFFFE) bytes.resize(0xFFFE);
@@ -91,11 +91,19 @@ int main(int argc, char** argv) {
     write_seed(out / "fuzz_name_library", "library" + std::to_string(variant), seed);
   }
 
-  // Whole conversion, with several option bytes.
-  const uint8_t options[] = {0x00, 0x01, 0x03, 0x07, 0x1B};
-  for (uint8_t option : options) {
-    write_seed(out / "fuzz_conversion", "db_options_" + std::to_string(option),
-               conversion_input(seed_database(3), option));
+  // Whole conversion, with several option bytes; names in CP850 for the
+  // seeds that convert them.
+  const uint8_t options[][2] = {{0x00, 0}, {0x01, 0}, {0x03, 0}, {0x07, 0},
+                                {0x1B, 0}, {0x01, 1}, {0x03, 2}, {0x00, 5}};
+  FixtureDatabase accented = seed_database(3);
+  accented.library.players[0] = "M\x81ller, J\x94rg";
+  accented.library.players[248] = std::string("Gr\x81nfeld \xB0\xFF\0x", 14);
+  accented.library.sites = {"K\x94ln \"\x9D\""};
+  for (const auto& [option, charset] : options) {
+    write_seed(out / "fuzz_conversion",
+               "db_options_" + std::to_string(option) +
+                   (charset == 0 ? "" : "_charset_" + std::to_string(charset)),
+               conversion_input(charset == 0 ? seed_database(3) : accented, option, charset));
   }
   return 0;
 }

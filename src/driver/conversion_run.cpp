@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "charset/charset_table.h"
 #include "database/game_records.h"
 #include "database/name_library.h"
 #include "database/process_exit.h"
@@ -41,6 +42,7 @@ struct RunState {
 
   SourceDatabase source;
   NameLibrary library;
+  CharsetTable charset;  // with -c: the names' charset in UTF-8
   TagValueCache tag_values;
   PgnWriter pgn;
   ErrorDatabase errors;
@@ -260,6 +262,12 @@ void convert(RunState& run, int argc, char** argv) {
   run.command = parse_command_line(argc, argv);
   derive_paths(run);
   print_banner(run.console, run.database_path, run.pgn.path);
+  if (const std::string& charset = run.command.settings.charset; !charset.empty()) {
+    if (!build_charset_table(charset, run.charset)) {
+      stop_run("\nUnknown character set " + charset + "\n");
+    }
+    run.tag_values.charset = &run.charset;
+  }
   if (run.command.settings.save_errors) {
     std::string overwrite = find_source_overwrite(run.source_base_name, run.error_base_name);
     if (!overwrite.empty()) stop_run(overwrite);

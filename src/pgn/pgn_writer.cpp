@@ -116,9 +116,17 @@ size_t eco_text(uint16_t word, char* text) {
   return length;
 }
 
-// The room a new pool entry needs: the length, a value of 510 bytes and
-// '"]', and the 16 zero bytes stored after it.
-constexpr size_t most_entry_size = 2 + 512 + 16;
+// The longest tag value: a name has at most 255 bytes, and each gives at
+// most two (an escaped '\\' or '"'), or three with a charset (a character
+// of the Basic Multilingual Plane in UTF-8).
+constexpr size_t longest_name = sizeof NameBuffer::text;
+constexpr size_t most_value_size = 2 * longest_name;
+constexpr size_t most_converted_value_size = 3 * longest_name;
+
+// The room a new pool entry needs: the length, the longest value and '"]',
+// and the 16 zero bytes stored after it.
+constexpr size_t most_entry_size = 2 + most_converted_value_size + 2 + 16;
+static_assert(most_converted_value_size + 2 <= 0xFFFF, "an entry's length takes 2 bytes");
 
 void grow_pool(TagValueCache& cache) {
   size_t capacity = cache.pool_capacity * 2;
@@ -139,10 +147,10 @@ void grow_pool(TagValueCache& cache) {
       find_name(names.lib, names.lib_path, names.library, number, pointers, strings, cache.spare);
   if (cache.pool_capacity - cache.pool_size < most_entry_size) grow_pool(cache);
   char* const entry = cache.pool.get() + cache.pool_size;
-  char* end = write_tag_value(name.text, name.length, name.readable, entry + 2);
+  char* end = write_tag_value(name.text, name.length, name.readable, entry + 2, cache.charset);
   *end++ = '"';
   *end++ = ']';
-  const size_t length = static_cast<size_t>(end - (entry + 2));  // at most 512 bytes
+  const size_t length = static_cast<size_t>(end - (entry + 2));  // at most 767 bytes
   entry[0] = static_cast<char>(length & 0xFF);
   entry[1] = static_cast<char>(length >> 8);
   // Entries lie back to back, unpadded, so that the pool stays as small as
@@ -205,14 +213,28 @@ bool format_eco(uint16_t word, char* text) { return eco_text(word, text) != 0; }
 namespace {
 
 // One byte at a time: the text up to its first zero byte, after blanks
-// for the rest of the length.
-char* write_tag_value_bytewise(const uint8_t* text, size_t length, char* out) {
+// for the rest of the length. The blanks pad to the stored name's length in
+// bytes, with or without a charset: the padding stays as wide as without
+// conversion, whatever the converted text's width.
+char* write_tag_value_bytewise(const uint8_t* text, size_t length, const CharsetTable* charset,
+                               char* out) {
   size_t shown = 0;
   while (shown < length && text[shown] != 0) ++shown;
   size_t written = length - shown;
   std::memset(out, ' ', written);
   for (size_t i = 0; i < shown; ++i) {
-    const uint8_t c = text[i];
+    uint8_t c = text[i];
+    if (c >= 0x80 && charset != nullptr) {
+      const Utf8Char& utf8 = utf8_of(*charset, c);
+      if (utf8.length > 1) {
+        std::memcpy(out + written, utf8.bytes, utf8.length);
+        written += utf8.length;
+        continue;
+      }
+      // A character below 0x80 follows that character's rules, so that no
+      // table can let an unescaped '"' or a control byte into the value.
+      c = static_cast<uint8_t>(utf8.bytes[0]);
+    }
     if (c == '\\' || c == '"') {
       out[written++] = '\\';
       out[written++] = static_cast<char>(c);
@@ -241,38 +263,48 @@ uint32_t unusual_bytes(__m128i bytes) {
 
 }  // namespace
 
-char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out) {
+char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out,
+                      const CharsetTable* charset) {
 #if !defined(__SSE2__)
   (void)readable;
-  return write_tag_value_bytewise(text, length, out);
+  return write_tag_value_bytewise(text, length, charset, out);
 #else
   // Nearly every name shows as it is: copied 16 bytes at a time (the last
   // piece may store bytes past it), and only a name with an unusual byte is
-  // made one byte at a time.
+  // made one byte at a time. With a charset, the bytes 0x80 to 0xFF are
+  // unusual too (their high bits).
+  const uint32_t high_bytes = charset != nullptr ? 0xFFFF : 0;
   for (size_t done = 0; done < length; done += 16) {
-    if (readable - done < 16) return write_tag_value_bytewise(text, length, out);
+    if (readable - done < 16) return write_tag_value_bytewise(text, length, charset, out);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
-    uint32_t unusual = unusual_bytes(bytes);
+    uint32_t unusual =
+        unusual_bytes(bytes) | (static_cast<uint32_t>(_mm_movemask_epi8(bytes)) & high_bytes);
     if (length - done < 16) unusual &= (1u << (length - done)) - 1;
-    if (unusual != 0) return write_tag_value_bytewise(text, length, out);
+    if (unusual != 0) return write_tag_value_bytewise(text, length, charset, out);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), bytes);
   }
   return out + length;
 #endif
 }
 
-std::string tag_value_of(const NameBuffer& name) {
-  // Every byte gives at most two, so the value is made here and copied once.
-  char value[2 * sizeof name.text];
-  const char* end = write_tag_value(name.text, name.length, sizeof name.text, value);
+std::string tag_value_of(const NameBuffer& name, const CharsetTable* charset) {
+  // Every byte gives at most three, so the value is made here and copied once.
+  char value[most_converted_value_size + 15];
+  const char* end = write_tag_value(name.text, name.length, sizeof name.text, value, charset);
   return std::string(value, static_cast<size_t>(end - value));
 }
 
-// The tag section is at most this long: four names of at most 510 bytes
-// with their tags (9 + 510 + 2, and up to 15 bytes of padding stored past
-// them), the date (22), round (17), result (19) and ECO (15) tags, and the
-// bytes stored past the result or ECO tag.
-constexpr size_t tag_section_room = 4 * (9 + 510 + 2 + 15) + 22 + 17 + 19 + 15 + 16;
+// The tag section is at most this long: four names of at most
+// `value_size` bytes with their tags (9 + `value_size` + 2, and up to 15
+// bytes of padding stored past them), the date (22), round (17), result (19)
+// and ECO (15) tags, and the bytes stored past the result or ECO tag.
+constexpr size_t tag_section_room_for(size_t value_size) {
+  return 4 * (9 + value_size + 2 + 15) + 22 + 17 + 19 + 15 + 16;
+}
+// Without a charset the room stays as narrow as the values, so the .pgn's
+// buffer is written out at the same games as ever.
+constexpr size_t tag_section_room = tag_section_room_for(most_value_size);
+constexpr size_t converted_tag_section_room = tag_section_room_for(most_converted_value_size);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names) {
   OutputFile& out = pgn.file;
@@ -281,7 +313,8 @@ void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& nam
   // up just before it is written, in tag order, so a broken library fails at
   // the same tag as it would without the cache, with all before it in the
   // .pgn. (No lookup touches the .pgn's buffer.)
-  char* const start = out.reserve(tag_section_room);
+  char* const start =
+      out.reserve(names.cache.charset != nullptr ? converted_tag_section_room : tag_section_room);
   char* at = start;
   at = put_name_tag(at, pgn.export_format ? export_event_tag : event_tag,
                     cached_tag_value(names, 2, header.event_name, pointers_to_events, events));

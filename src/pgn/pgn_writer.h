@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset/charset_table.h"
 #include "database/game_records.h"
 #include "database/name_library.h"
 #include "database/output_file.h"
@@ -30,6 +31,9 @@ struct TagValueCache {
   size_t pool_size = 0;
   size_t pool_capacity = 0;
   NameBuffer spare;  // a name that does not lie whole in the library's buffer
+  // The names' charset, whose bytes 0x80 to 0xFF the values show in UTF-8;
+  // nullptr: the bytes as they are.
+  const CharsetTable* charset = nullptr;
 };
 
 // Makes the cache ready, with room in the pool for about the library's size,
@@ -58,13 +62,16 @@ std::string_view result_text(int16_t result);
 // The ECO tag text of `word` into `text` (room for 7); false when there is none.
 bool format_eco(uint16_t word, char* text);
 // A name as a PGN tag value: a zero byte ends the text, which is padded on
-// the left with blanks to the name's length; '\' and '"' are escaped and
-// control bytes become blanks.
-std::string tag_value_of(const NameBuffer& name);
+// the left with blanks to the name's length (its length in bytes as stored,
+// before any conversion); '\' and '"' are escaped and control bytes become
+// blanks. With a `charset`, each byte 0x80 to 0xFF becomes its character in
+// UTF-8.
+std::string tag_value_of(const NameBuffer& name, const CharsetTable* charset = nullptr);
 // The same from `length` bytes at `text`, of which `readable` (at least
 // `length`) may be loaded, written at `out` (room for 2 * `length` bytes and
-// 15 more); gives its end.
-char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out);
+// 15 more, 3 * `length` and 15 more with a `charset`); gives its end.
+char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out,
+                      const CharsetTable* charset = nullptr);
 
 void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
 // Ends the last tag line; in the export format also writes the empty line

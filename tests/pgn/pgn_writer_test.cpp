@@ -59,27 +59,81 @@ TEST(PgnWriter, TagValuesAreSafePgnStrings) {
   EXPECT_EQ(tag_value_of(name_of("M\xfcller \xe9")), "M\xfcller \xe9");  // high bytes unchanged
 }
 
+CharsetTable charset_table(const char* name) {
+  CharsetTable table;
+  EXPECT_TRUE(build_charset_table(name, table)) << name;
+  return table;
+}
+
+// With a charset the upper bytes become UTF-8, and the rules for the others
+// stay: the zero byte, the padding (to the stored length in bytes), the
+// escapes and the blanks.
+TEST(PgnWriter, TagValuesThroughACharset) {
+  using namespace std::string_literals;
+  const CharsetTable cp850 = charset_table("CP850");
+  const CharsetTable cp1252 = charset_table("CP1252");
+  std::string shades;  // the longest name's value: 255 characters of 3 bytes
+  for (int i = 0; i < 255; ++i) shades += "░";
+  struct Case {
+    const CharsetTable& table;
+    std::string bytes;
+    std::string value;
+  };
+  const Case cases[] = {
+      {cp850, "M\x81ller, J\x94rg", "Müller, Jörg"},
+      {cp850, "\x8F\"x\\", "Å\\\"x\\\\"},
+      {cp850, "\x81\x81\0ab"s, "   üü"},
+      {cp850, "\x81\t\x7f\x1f\x9B", "ü   ø"},
+      {cp850, std::string(255, '\xB0'), shades},
+      {cp1252, "\x80 \x81 \x9D", "€ \uFFFD \uFFFD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tag_value_of(name_of(c.bytes), &c.table), c.value) << c.bytes;
+  }
+  // A table whose upper bytes stand for ASCII characters follows their rules.
+  CharsetTable odd = cp850;
+  odd.high[0x01] = Utf8Char{1, {'"'}};
+  odd.high[0x02] = Utf8Char{1, {'\x01'}};
+  odd.high[0x03] = Utf8Char{1, {'\0'}};
+  EXPECT_EQ(tag_value_of(name_of("a\x81\x82\x83z"), &odd), "a\\\"  z");
+}
+
 // Names are copied 16 bytes at a time while no byte needs a change: an
 // unusual byte in any piece, or a name whose last piece cannot be loaded
 // whole, is made byte by byte with the same result.
+// With a charset, a byte 0x80 to 0xFF is unusual too.
 TEST(PgnWriter, LongTagValuesInPiecesOrByteByByte) {
   using namespace std::string_literals;
+  const CharsetTable cp850 = charset_table("CP850");
   const std::string plain = "Tournament of the Northern Chess Union, Open";
-  const std::pair<std::string, std::string> cases[] = {
-      {plain, plain},
-      {std::string(16, 'x'), std::string(16, 'x')},
-      {std::string(32, 'y') + "\"", std::string(32, 'y') + "\\\""},
-      {std::string(20, 'z') + "\\z\t", std::string(20, 'z') + "\\\\z "},
-      {std::string(17, 'w') + "\0"s + "ab", "   " + std::string(17, 'w')},
+  struct Case {
+    const CharsetTable* table;
+    std::string bytes;
+    std::string value;
   };
-  for (const auto& [bytes, value] : cases) {
+  const Case cases[] = {
+      {nullptr, plain, plain},
+      {nullptr, std::string(16, 'x'), std::string(16, 'x')},
+      {nullptr, std::string(32, 'y') + "\"", std::string(32, 'y') + "\\\""},
+      {nullptr, std::string(20, 'z') + "\\z\t", std::string(20, 'z') + "\\\\z "},
+      {nullptr, std::string(17, 'w') + "\0"s + "ab", "   " + std::string(17, 'w')},
+      {nullptr, std::string(20, 'v') + "\x81", std::string(20, 'v') + "\x81"},
+      {&cp850, plain, plain},
+      {&cp850, std::string(16, 'x'), std::string(16, 'x')},
+      {&cp850, std::string(20, 'v') + "\x81", std::string(20, 'v') + "ü"},
+      {&cp850, "\x9A" + std::string(40, 'u'), "Ü" + std::string(40, 'u')},
+  };
+  for (const Case& c : cases) {
     for (size_t slack : {0, 15, 16}) {
-      std::vector<uint8_t> text(bytes.begin(), bytes.end());
-      text.resize(bytes.size() + slack, '"');  // unusual bytes past the name change nothing
-      char out[2 * 255 + 16];
-      const char* end = write_tag_value(text.data(), bytes.size(), text.size(), out);
-      EXPECT_EQ(std::string(out, static_cast<size_t>(end - out)), value)
-          << bytes << " slack " << slack;
+      // Unusual bytes past the name change nothing.
+      for (uint8_t past : {'"', '\x81'}) {
+        std::vector<uint8_t> text(c.bytes.begin(), c.bytes.end());
+        text.resize(c.bytes.size() + slack, past);
+        char out[3 * 255 + 16];
+        const char* end = write_tag_value(text.data(), c.bytes.size(), text.size(), out, c.table);
+        EXPECT_EQ(std::string(out, static_cast<size_t>(end - out)), c.value)
+            << c.bytes << " slack " << slack;
+      }
     }
   }
 }
