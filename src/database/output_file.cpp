@@ -39,7 +39,7 @@ bool OutputFile::close() {
 }
 
 bool OutputFile::flush() {
-  drain();
+  if (!holding_) drain();
   return ok_;
 }
 
@@ -48,7 +48,53 @@ void OutputFile::drain() {
   length_ = 0;
 }
 
+void OutputFile::make_room(size_t count) {
+  if (!holding_) {
+    drain();
+    return;
+  }
+  size_t size = buffer_size_ * 2;
+  if (size < length_ + count) size = length_ + count;
+  std::unique_ptr<char[]> grown(new char[size]);
+  if (length_ > 0) std::memcpy(grown.get(), buffer_.get(), length_);
+  buffer_ = std::move(grown);
+  buffer_size_ = size;
+}
+
+void OutputFile::hold() {
+  close();
+  holding_ = true;
+  ok_ = true;
+  clear_held();
+}
+
+void OutputFile::clear_held() {
+  length_ = 0;
+  held_steps_.clear();
+}
+
+void OutputFile::replay_held(OutputFile& target, size_t first, size_t last) const {
+  for (size_t i = first; i < last; ++i) {
+    const HeldNote& note = held_steps_[i];
+    const size_t end = i + 1 < held_steps_.size() ? held_steps_[i + 1].offset : length_;
+    const std::string_view bytes(buffer_.get() + note.offset, end - note.offset);
+    if (note.step == HeldStep::put) {
+      target.put(bytes);
+    } else {
+      char* at = target.reserve(note.count);
+      std::memcpy(at, bytes.data(), bytes.size());
+      target.commit(bytes.size());
+    }
+  }
+}
+
 void OutputFile::put_long(std::string_view text) {
+  if (holding_) {
+    make_room(text.size());
+    std::memcpy(buffer_.get() + length_, text.data(), text.size());
+    length_ += text.size();
+    return;
+  }
   drain();
   if (text.size() <= buffer_size_) {
     std::memcpy(buffer_.get(), text.data(), text.size());

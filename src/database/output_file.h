@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class OutputFile {
  public:
@@ -32,10 +33,14 @@ class OutputFile {
   bool ok() const { return ok_; }
 
   void put(char c) {
-    if (length_ == buffer_size_) drain();
+    if (holding_) [[unlikely]]
+      note(1, HeldStep::reserve);
+    if (length_ == buffer_size_) make_room(1);
     buffer_[length_++] = c;
   }
   void put(std::string_view text) {
+    if (holding_) [[unlikely]]
+      note(text.size(), HeldStep::put);
     if (text.size() > buffer_size_ - length_) {
       put_long(text);
       return;
@@ -49,12 +54,28 @@ class OutputFile {
   // Room for `count` bytes (at most the buffer's size) written straight into
   // the buffer; `commit` then says how many were used.
   char* reserve(size_t count) {
-    if (buffer_size_ - length_ < count) drain();
+    if (holding_) [[unlikely]]
+      note(count, HeldStep::reserve);
+    if (buffer_size_ - length_ < count) make_room(count);
     return buffer_.get() + length_;
   }
   void commit(size_t count) { length_ += count; }
   // Bytes that can be written before the buffer must be written out.
   size_t room() const { return buffer_size_ - length_; }
+
+  // Holding: everything written stays in memory (the buffer grows as it
+  // must) with a note of each step that could write the buffer out, so that
+  // the text can later be given to another file in the same steps (replay):
+  // that file then fills and writes out its own buffer exactly as if the
+  // text had been written to it directly. A converter on another thread
+  // writes a game so, and the run hands it on in order.
+  void hold();
+  // The number of steps noted so far; a game's text lies between two marks.
+  size_t held_mark() const { return held_steps_.size(); }
+  // Writes the held steps [first, last) to `target` as they were written.
+  void replay_held(OutputFile& target, size_t first, size_t last) const;
+  // Forgets what is held, keeping the buffer's room.
+  void clear_held();
 
  private:
   template <typename Number>
@@ -64,7 +85,16 @@ class OutputFile {
     (void)error;
     commit(static_cast<size_t>(end - at));
   }
+  enum class HeldStep : uint8_t { reserve, put };
+  struct HeldNote {
+    size_t offset;  // where the step's bytes begin in the buffer
+    size_t count;   // the room it reserved, or the length it put
+    HeldStep step;
+  };
+  void note(size_t count, HeldStep step) { held_steps_.push_back({length_, count, step}); }
   void put_long(std::string_view text);
+  // Room for `count` bytes: the buffer written out, or grown when holding.
+  void make_room(size_t count);
   void drain();  // writes out the buffer, remembering a failure
   bool write_all(const char* data, size_t count);
 
@@ -74,4 +104,6 @@ class OutputFile {
   std::unique_ptr<char[]> buffer_;
   size_t buffer_size_;
   size_t length_ = 0;
+  bool holding_ = false;
+  std::vector<HeldNote> held_steps_;
 };
