@@ -1,7 +1,9 @@
 // The error database: a second Tesmar database that receives every game with
 // errors, created from the source's library, information file and file heads
 // at the first export, appended to game by game, and given its game count at
-// the end of the run.
+// the end of the run. The count on disk follows the games as they are
+// written, so a run killed outright leaves a database that claims no game it
+// does not hold.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,11 @@ void create_error_database(ErrorDatabase& db, InputFile& source_lib, InputFile& 
 void export_error_game(ErrorDatabase& db, InputFile& source_lib, InputFile& source_bfi,
                        const std::string& source_base_name, const std::string& error_base_name,
                        const ExportedGame& game, OutputFile& console);
+
+// Writes `games` as the game count of ".bfi" and the bit files, in place,
+// once every game file has written out its buffer, so the count never runs
+// ahead of the records. Creation writes 0, each export the new number.
+void write_error_game_count(ErrorDatabase& db, uint32_t games);
 
 // Writes the game count into ".bfi" and the bit files and closes all ten.
 void finish_error_database(ErrorDatabase& db, uint32_t games_with_error);
