@@ -71,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (options & 2) args.push_back("-e" + errors);
   if (options & 4) args.push_back("-m" + std::to_string(static_cast<int>(options >> 5) - 2));
   if (options & 8) args.push_back("-r" + std::to_string(options >> 4) + "-" + std::to_string(options & 7));
+  // The PGN into a file of the scratch folder, or over an error database
+  // member (refused with -e, a plain file without).
+  if (options & 16) {
+    args.push_back("-o" + (options & 32 ? errors + ".bgh" : scratch_folder() + "/out.pgn"));
+  }
   args.push_back(base);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   }
 
   // Whole conversion, with several option bytes.
-  const uint8_t options[] = {0x00, 0x01, 0x03, 0x07, 0x1B};
+  const uint8_t options[] = {0x00, 0x01, 0x03, 0x07, 0x1B, 0x33};
   for (uint8_t option : options) {
     write_seed(out / "fuzz_conversion", "db_options_" + std::to_string(option),
                conversion_input(seed_database(3), option));

@@ -210,7 +210,8 @@ RunResult run_program_at(const std::filesystem::path& binary,
   Pipe out, err, report;
   int output_file = -1;
   if (options.standard_output_file) {
-    output_file = ::open(options.standard_output_file->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    output_file =
+        ::open(options.standard_output_file->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (output_file < 0) throw_errno("open " + options.standard_output_file->string());
   }
   auto deadline = std::chrono::steady_clock::now() + options.timeout;

@@ -60,10 +60,10 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int exit_status = -1;    // the status it exited with; -1 when it did not exit
-  int signal = 0;          // the signal that ended it, if one did
-  bool timed_out = false;  // killed at the deadline
-  size_t signals_sent = 0; // of RunOptions::signals; fewer when the run ended first
+  int exit_status = -1;     // the status it exited with; -1 when it did not exit
+  int signal = 0;           // the signal that ended it, if one did
+  bool timed_out = false;   // killed at the deadline
+  size_t signals_sent = 0;  // of RunOptions::signals; fewer when the run ended first
   std::string standard_output;
   std::string standard_error;
 };
