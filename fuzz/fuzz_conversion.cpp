@@ -40,6 +40,7 @@ void write_member(const std::string& path, const uint8_t* data, size_t size) {
 // that convert (one with unmapped bytes among them), and refused ones.
 const char* const charsets[] = {nullptr, "CP850", "CP1252",          "KOI8-R",
                                 "CP437", "UTF-8", "NO-SUCH-CHARSET", "ISO-2022-JP"};
+constexpr size_t charset_count = sizeof charsets / sizeof charsets[0];
 
 }  // namespace
 
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string base = scratch_folder() + "/db";
   const std::string errors = scratch_folder() + "/errs";
   uint8_t options = data[0];
-  const char* charset = charsets[data[1] % (sizeof charsets / sizeof charsets[0])];
+  // The second byte: the charset in its low 3 bits, -s in bit 3.
+  const char* charset = charsets[data[1] % charset_count];
   size_t at = 2;
   for (size_t member = 0; member < member_count; ++member) {
     std::string path = base + member_extensions[member];
@@ -78,6 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (options & 4) args.push_back("-m" + std::to_string(static_cast<int>(options >> 5) - 2));
   if (options & 8) args.push_back("-r" + std::to_string(options >> 4) + "-" + std::to_string(options & 7));
   if (charset != nullptr) args.push_back(std::string("-c") + charset);
+  // The PGN into a file of the scratch folder, or over an error database
+  // member (refused with -e, a plain file without).
+  if (options & 16) {
+    args.push_back("-o" + (options & 32 ? errors + ".bgh" : scratch_folder() + "/out.pgn"));
+  }
+  if (data[1] & 8) args.push_back("-s");
   args.push_back(base);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -17,6 +17,7 @@ bool OutputFile::create(const std::string& path) {
   } while (fd_ < 0 && errno == EINTR);
   owns_fd_ = true;
   ok_ = fd_ >= 0;
+  error_number_ = 0;
   length_ = 0;
   return fd_ >= 0;
 }
@@ -26,13 +27,17 @@ void OutputFile::attach(int fd) {
   fd_ = fd;
   owns_fd_ = false;
   ok_ = true;
+  error_number_ = 0;
   length_ = 0;
 }
 
 bool OutputFile::close() {
   if (fd_ < 0) return ok_;
   bool written = flush();
-  if (owns_fd_ && ::close(fd_) != 0) written = false;
+  if (owns_fd_ && ::close(fd_) != 0) {
+    if (written) error_number_ = errno;
+    written = false;
+  }
   fd_ = -1;
   owns_fd_ = false;
   return written;
@@ -109,7 +114,11 @@ bool OutputFile::write_all(const char* data, size_t count) {
   while (count > 0) {
     ssize_t done = ::write(fd_, data, count);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
+    if (done <= 0) {
+      // A write that takes nothing without an error is a full device.
+      error_number_ = done < 0 ? errno : ENOSPC;
+      return false;
+    }
     data += done;
     count -= static_cast<size_t>(done);
   }

@@ -1,6 +1,7 @@
 // A write-only file (or an inherited descriptor such as standard output)
-// behind one large buffer. A failed or short write is remembered: every
-// later write and flush answers false, so the caller reports it once.
+// behind one large buffer. A failed or short write is remembered, with its
+// errno: every later write and flush answers false, so the caller reports it
+// once, and can tell a reader that closed its pipe from a failing disk.
 #pragma once
 
 #include <charconv>
@@ -31,6 +32,8 @@ class OutputFile {
   // Writes out the buffer; false when a write failed now or earlier.
   bool flush();
   bool ok() const { return ok_; }
+  // The errno of the write (or close) that failed; 0 while none has.
+  int error_number() const { return error_number_; }
 
   void put(char c) {
     if (holding_) [[unlikely]]
@@ -101,6 +104,7 @@ class OutputFile {
   int fd_ = -1;
   bool owns_fd_ = false;
   bool ok_ = true;
+  int error_number_ = 0;
   std::unique_ptr<char[]> buffer_;
   size_t buffer_size_;
   size_t length_ = 0;

@@ -14,6 +14,7 @@
 #include "database/process_exit.h"
 #include "driver/command_line.h"
 #include "driver/file_naming.h"
+#include "driver/interruption.h"
 #include "pgn/pgn_writer.h"
 #include "driver/progress_counter.h"
 #include "driver/standard_replay.h"
@@ -30,11 +31,15 @@ namespace {
 // Everything one run holds, from the opened files to the board; one of each
 // serves every game in turn.
 struct RunState {
-  explicit RunState(OutputFile& console_stream)
-      : console(console_stream), progress(make_progress_counter(console_stream)) {}
+  RunState(OutputFile& console_stream, InterruptionHandlers& signal_handlers)
+      : console(console_stream),
+        progress(make_progress_counter(console_stream)),
+        handlers(signal_handlers) {}
 
   OutputFile& console;
   ProgressCounter progress;
+  InterruptionHandlers& handlers;
+  const InterruptionNote& interruption = interruption_note();
   CommandLine command;
   std::string database_path;
   std::string source_base_name;
@@ -44,7 +49,8 @@ struct RunState {
   NameLibrary library;
   CharsetTable charset;  // with -c: the names' charset in UTF-8
   TagValueCache tag_values;
-  PgnWriter pgn;
+  PgnWriter pgn;                        // its path is the output's name in messages
+  bool pgn_to_standard_output = false;  // -o -
   ErrorDatabase errors;
 
   uint32_t game_count = 0;
@@ -75,11 +81,43 @@ void derive_paths(RunState& run) {
   source.bba_path = run.source_base_name + ".bba";
   source.bgb_path = run.source_base_name + ".bgb";
   source.lib_path = run.source_base_name + ".lib";
-  run.pgn.path = run.source_base_name + ".pgn";
-  run.pgn.export_format = run.command.settings.standard_export;
+  const RunSettings& settings = run.command.settings;
+  run.pgn_to_standard_output = settings.has_output && settings.output_argument == "-";
+  if (run.pgn_to_standard_output) {
+    run.pgn.path = "<standard output>";
+  } else {
+    run.pgn.path = settings.has_output ? settings.output_argument : run.source_base_name + ".pgn";
+  }
+  run.pgn.export_format = settings.standard_export;
   if (run.command.settings.save_errors) {
     run.error_base_name =
         base_name_of(force_bfi_extension(run.command.settings.error_base_argument));
+  }
+}
+
+// With the PGN on standard output, every console text goes to standard
+// error instead, in the same order.
+void move_console_to_standard_error(RunState& run) {
+  run.console.attach(STDERR_FILENO);
+  follow_console(run.progress);
+}
+
+// Neither the error database nor the output may be created over a file the
+// run reads, nor the output over the error database.
+void refuse_overwrites(RunState& run) {
+  const RunSettings& settings = run.command.settings;
+  if (settings.save_errors) {
+    const std::string output_file = run.pgn_to_standard_output ? std::string() : run.pgn.path;
+    std::string overwrite =
+        find_source_overwrite(run.source_base_name, run.error_base_name, output_file);
+    if (!overwrite.empty()) stop_run(overwrite);
+  }
+  if (settings.has_output) {
+    RunOutput output{run.pgn.path, run.pgn_to_standard_output ? std::string() : run.pgn.path,
+                     STDOUT_FILENO};
+    std::string overwrite = find_output_overwrite(output, run.source_base_name,
+                                                  settings.save_errors ? run.error_base_name : "");
+    if (!overwrite.empty()) stop_run(overwrite);
   }
 }
 
@@ -114,7 +152,11 @@ void print_ranges(RunState& run) {
 void open_remaining_files(RunState& run) {
   SourceDatabase& source = run.source;
   open_source(source.bgh, source.bgh_path);
-  if (!run.pgn.file.create(run.pgn.path)) fail_open(run.pgn.path, errno);
+  if (run.pgn_to_standard_output) {
+    run.pgn.file.attach(STDOUT_FILENO);
+  } else if (!run.pgn.file.create(run.pgn.path)) {
+    fail_open(run.pgn.path, errno);
+  }
   open_source(source.bba, source.bba_path);
   open_source(source.bgb, source.bgb_path);
   take_score_file_size(source);
@@ -122,6 +164,18 @@ void open_remaining_files(RunState& run) {
   // Names are looked up all over the library; held in memory, a lookup costs
   // no system call. The file is read as before when it is very large.
   source.lib.preload(64u << 20);
+}
+
+// The PGN could not be written. A reader that closed its pipe (`| head`) has
+// had all it wanted, and nobody reads a message: the run ends at once without
+// a word, its error database finished as at the end of a run.
+[[noreturn, gnu::cold, gnu::noinline]] void fail_pgn_write(RunState& run) {
+  if (run.pgn.file.error_number() != EPIPE) fail_write(run.pgn.path);
+  // Once the games are over it is finished already.
+  if (run.errors.created && run.errors.bfi.is_open()) {
+    finish_error_database(run.errors, run.games_with_error);
+  }
+  throw ProcessExit{1, {}, {}};
 }
 
 [[gnu::cold, gnu::noinline]] void print_report(RunState& run) {
@@ -243,7 +297,7 @@ void convert_game(RunState& run, NameSource& names) {
     error_count = replay_game(run);
     write_game_result(run.pgn, run.header.result);
   }
-  if (!run.pgn.file.ok()) fail_write(run.pgn.path);
+  if (!run.pgn.file.ok()) fail_pgn_write(run);
   if (error_count > 0) {
     ++run.games_with_error;
     if (run.command.settings.save_errors) {
@@ -261,6 +315,10 @@ void convert_game(RunState& run, NameSource& names) {
 void convert(RunState& run, int argc, char** argv) {
   run.command = parse_command_line(argc, argv);
   derive_paths(run);
+  if (run.pgn_to_standard_output) move_console_to_standard_error(run);
+  // A closed pipe must not end the process before the error database is
+  // finished: with -o it shows as a failed write instead.
+  run.handlers.install(run.command.settings.has_output);
   print_banner(run.console, run.database_path, run.pgn.path);
   if (const std::string& charset = run.command.settings.charset; !charset.empty()) {
     if (!build_charset_table(charset, run.charset)) {
@@ -268,10 +326,7 @@ void convert(RunState& run, int argc, char** argv) {
     }
     run.tag_values.charset = &run.charset;
   }
-  if (run.command.settings.save_errors) {
-    std::string overwrite = find_source_overwrite(run.source_base_name, run.error_base_name);
-    if (!overwrite.empty()) stop_run(overwrite);
-  }
+  refuse_overwrites(run);
   open_source(run.source.bfi, run.source.bfi_path);
   run.game_count = read_game_count(run.source);
   print_ranges(run);
@@ -284,12 +339,15 @@ void convert(RunState& run, int argc, char** argv) {
 
   NameSource names{run.source.lib, run.source.lib_path, run.library, run.tag_values};
   run.game_number = run.first;
-  while (read_game_header(run.source, run.header) && run.game_number <= run.last) {
+  // A stop signal is looked at between games: the game in progress is
+  // finished, and the run then ends as after its last game.
+  while (run.interruption == 0 && read_game_header(run.source, run.header) &&
+         run.game_number <= run.last) {
     convert_game(run, names);
   }
   settle_progress(run.progress);
   if (run.errors.created) finish_error_database(run.errors, run.games_with_error);
-  if (!run.pgn.file.close()) fail_write(run.pgn.path);
+  if (!run.pgn.file.close()) fail_pgn_write(run);
 
   OutputFile& console = run.console;
   console.put("\nThere were ");
@@ -297,6 +355,7 @@ void convert(RunState& run, int argc, char** argv) {
   console.put(" games converted\n           ");
   console.put_unsigned(run.games_with_error);
   console.put(" of them with error\n");
+  if (run.interruption != 0) throw ProcessExit{128 + run.interruption, "Interrupted\n", {}};
 }
 
 void write_error_text(const std::string& text) {
@@ -314,7 +373,10 @@ void write_error_text(const std::string& text) {
 }  // namespace
 
 int run_program(int argc, char** argv, OutputFile& console) {
-  auto run = std::make_unique<RunState>(console);
+  // Outlives the run's state: the texts of an early end are written while
+  // the handlers are still in place.
+  InterruptionHandlers handlers;
+  auto run = std::make_unique<RunState>(console, handlers);
   try {
     convert(*run, argc, argv);
   } catch (ProcessExit& exit) {

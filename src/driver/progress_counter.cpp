@@ -63,8 +63,12 @@ void make_counter_text(ProgressCounter& counter, uint32_t game_number) {
 
 ProgressCounter make_progress_counter(OutputFile& console) {
   ProgressCounter counter{console};
-  counter.terminal = ::isatty(console.descriptor()) == 1;
+  follow_console(counter);
   return counter;
+}
+
+void follow_console(ProgressCounter& counter) {
+  counter.terminal = ::isatty(counter.console.descriptor()) == 1;
 }
 
 void show_progress(ProgressCounter& counter, uint32_t game_number) {

@@ -21,6 +21,9 @@ struct ProgressCounter {
 };
 
 ProgressCounter make_progress_counter(OutputFile& console);
+// Tells anew whether the console is a terminal, once it writes to another
+// descriptor.
+void follow_console(ProgressCounter& counter);
 void show_progress(ProgressCounter& counter, uint32_t game_number);
 // Writes the current game's counter when the terminal has not seen it yet.
 void settle_progress(ProgressCounter& counter);

@@ -1,7 +1,9 @@
 // The error database: a second Tesmar database that receives every game with
 // errors, created from the source's library, information file and file heads
 // at the first export, appended to game by game, and given its game count at
-// the end of the run.
+// the end of the run. The count on disk follows the games as they are
+// written, so a run killed outright leaves a database that claims no game it
+// does not hold.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,11 @@ void export_error_game(ErrorDatabase& db, InputFile& source_lib, InputFile& sour
                        const std::string& source_base_name, const std::string& error_base_name,
                        const ExportedGame& game, OutputFile& console);
 
+// Writes `games` as the game count of ".bfi" and the bit files, in place,
+// once every game file has written out its buffer, so the count never runs
+// ahead of the records. Creation writes 0, each export the new number.
+void write_error_game_count(ErrorDatabase& db, uint32_t games);
+
 // Writes the game count into ".bfi" and the bit files and closes all ten.
 void finish_error_database(ErrorDatabase& db, uint32_t games_with_error);
 
@@ -52,8 +59,24 @@ void finish_error_database(ErrorDatabase& db, uint32_t games_with_error);
 // the error base name, at most 10 characters.
 std::string error_database_name(const std::string& error_base_name);
 
-// Empty when no existing error database file is one of the source's files;
-// otherwise the console message naming both, and the run must end with
-// status 1 before anything is written.
+// Empty when no existing error database file is one of the source's files,
+// or the run's output file `output_path` (empty when the output is no file
+// by name); otherwise the console message naming both, and the run must end
+// with status 1 before anything is written.
 std::string find_source_overwrite(const std::string& source_base_name,
+                                  const std::string& error_base_name,
+                                  const std::string& output_path);
+
+// Where the run writes its PGN, as the overwrite checks see it.
+struct RunOutput {
+  std::string name;     // as messages call it
+  std::string path;     // the file created; empty when the PGN goes to `descriptor`
+  int descriptor = -1;  // the open descriptor the PGN goes to (standard output)
+};
+
+// Empty when the output is none of the source's files and, when
+// `error_base_name` is not empty, none of the error database's, those still
+// to be created included; otherwise the console message naming both, and the
+// run must end with status 1 before anything is written.
+std::string find_output_overwrite(const RunOutput& output, const std::string& source_base_name,
                                   const std::string& error_base_name);

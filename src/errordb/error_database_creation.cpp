@@ -96,6 +96,9 @@ void create_error_database(ErrorDatabase& db, InputFile& source_lib, InputFile& 
   create_bit_file(db.bid, ".bid", name, source_base_name, error_base_name);
   create_bit_file(db.bim, ".bim", name, source_base_name, error_base_name);
   create_bit_file(db.bis, ".bis", name, source_base_name, error_base_name);
+  // The copies carry the source's count; the database holds no game yet, and
+  // its game files are created only after it says so.
+  write_error_game_count(db, 0);
 
   create_or_fail(db.bba, error_base_name + ".bba", CreateMode::write_only);
   create_or_fail(db.bma, error_base_name + ".bma", CreateMode::write_only);

@@ -80,6 +80,13 @@ bool ErrorFile::seek_end() {
   return true;
 }
 
+bool ErrorFile::write_in_place(uint64_t offset, const void* data, size_t count) {
+  if (fd_ < 0) return false;
+  drain();
+  if (ok_) ok_ = write_at(static_cast<const uint8_t*>(data), count, offset);
+  return ok_;
+}
+
 void ErrorFile::drain() {
   if (length_ > 0 && ok_) ok_ = write_at(buffer_.get(), length_, buffer_start_);
   buffer_start_ += length_;

@@ -41,6 +41,11 @@ class ErrorFile {
   bool seek_end();
   uint64_t position() const { return buffer_start_ + length_; }
 
+  // Writes `count` bytes at `offset` straight to the file, after what is
+  // buffered, and leaves the write position where it was: a field rewritten
+  // in place while appending goes on. False as `write` is.
+  bool write_in_place(uint64_t offset, const void* data, size_t count);
+
  private:
   void drain();  // writes out the buffer, remembering a failure; keeps the position
   bool write_at(const uint8_t* data, size_t count, uint64_t offset);

@@ -1,6 +1,6 @@
 // Appending one game with errors to the error database (header, score,
-// capture list and its share of the bit files), and writing the game count
-// when the run is over.
+// capture list and its share of the bit files), the game count written anew
+// after each game, and once more when the run is over.
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
@@ -119,6 +119,22 @@ void export_error_game(ErrorDatabase& db, InputFile& source_lib, InputFile& sour
   if (game.games_with_error % games_per_bit_byte == 1) {
     const uint8_t group_byte = 0;
     for (ErrorFile* bits : {&db.bic, &db.bid, &db.bim, &db.bis}) append(*bits, &group_byte, 1);
+  }
+  write_error_game_count(db, game.games_with_error);
+}
+
+void write_error_game_count(ErrorDatabase& db, uint32_t games) {
+  // Games are rare: a few system calls each cost nothing to speak of.
+  for (ErrorFile* file :
+       {&db.bgh, &db.bba, &db.bgb, &db.bma, &db.bgm, &db.bic, &db.bid, &db.bim, &db.bis}) {
+    if (!file->flush()) fail_write("");
+  }
+  uint8_t count[4];
+  store_u32le(count, games);
+  // In place: the bit files go on growing at their end.
+  if (!db.bfi.write_in_place(bfi_count_offset, count, sizeof count)) fail_write("");
+  for (ErrorFile* bits : {&db.bic, &db.bid, &db.bim, &db.bis}) {
+    if (!bits->write_in_place(bit_file_count_offset, count, sizeof count)) fail_write("");
   }
 }
 

@@ -1,11 +1,17 @@
-// Refusing an error database that would be created over the source itself:
-// creation truncates its files, so `-e` naming the source (under any
-// spelling, through a symlink or a hard link) would destroy the very files
-// the run is reading. Files are compared by identity, not by name.
+// Refusing to write over the files the run reads. Creating the error
+// database truncates its files, and so does creating the PGN output: `-e` or
+// `-o` naming a source member (under any spelling, through a symlink or a
+// hard link) would destroy the very files the run is reading, and an output
+// that is a member of the error database would be written into by both.
+// Existing files are compared by identity, not by name; a file still to be
+// created by the place it would be created at.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "errordb/error_database.h"
 
@@ -16,8 +22,6 @@ constexpr std::string_view member_extensions[] = {
     ".lib", ".bdy", ".dsc", ".ndx", ".bfi", ".bic", ".bid",
     ".bim", ".bis", ".bba", ".bma", ".bgb", ".bgh", ".bgm",
 };
-// Besides its members, the run reads and writes this file of the source.
-constexpr std::string_view source_output_extension = ".pgn";
 
 struct FileIdentity {
   dev_t device = 0;
@@ -36,32 +40,121 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-// The source file that `error_file` is, or empty.
+// The source file that `error_file` is, or empty. Besides the members, the
+// run writes its output, a file of its own that creation must not truncate.
 std::string matching_source_file(const FileIdentity& error_file,
-                                 const std::string& source_base_name) {
-  auto matches = [&](std::string_view extension) {
-    std::string path = source_base_name + std::string(extension);
+                                 const std::string& source_base_name,
+                                 const std::string& output_path) {
+  auto matches = [&](const std::string& path) {
     FileIdentity source_file;
-    return identify(path, source_file) && same_file(error_file, source_file) ? path : std::string();
+    return identify(path, source_file) && same_file(error_file, source_file);
   };
   for (std::string_view extension : member_extensions) {
-    std::string path = matches(extension);
-    if (!path.empty()) return path;
+    std::string path = source_base_name + std::string(extension);
+    if (matches(path)) return path;
   }
-  return matches(source_output_extension);
+  return !output_path.empty() && matches(output_path) ? output_path : std::string();
+}
+
+// Where creating a file at `path` puts it: its directory, by identity, and
+// its name there, after the symlinks of its last component (which creation
+// follows, also when they dangle).
+struct CreationPlace {
+  FileIdentity directory;
+  std::string name;
+};
+
+// False when no file can be created there (no such directory).
+bool creation_place(const std::string& path, CreationPlace& place) {
+  namespace fs = std::filesystem;
+  fs::path target = path;
+  std::error_code error;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
+    fs::path link = fs::read_symlink(target, error);
+    if (error) return false;
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  place.name = target.filename().string();
+  fs::path directory = target.parent_path();
+  return identify(directory.empty() ? std::string(".") : directory.string(), place.directory);
+}
+
+bool same_place(const CreationPlace& a, const CreationPlace& b) {
+  return same_file(a.directory, b.directory) && a.name == b.name;
+}
+
+// The output as the checks see it: the file it is, when there is one.
+struct OutputFileState {
+  bool exists = false;
+  FileIdentity identity;
+  bool placed = false;  // a file still to be created, with its place
+  CreationPlace place;
+};
+
+OutputFileState output_state(const RunOutput& output) {
+  OutputFileState state;
+  if (output.path.empty()) {
+    // Only a regular file can be a member; a terminal or a pipe is none.
+    struct stat status {};
+    if (::fstat(output.descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+      state.exists = true;
+      state.identity = {status.st_dev, status.st_ino};
+    }
+    return state;
+  }
+  state.exists = identify(output.path, state.identity);
+  if (!state.exists) state.placed = creation_place(output.path, state.place);
+  return state;
+}
+
+// Whether the output is `member`: the same existing file, or both still to
+// be created at one place.
+bool output_is(const OutputFileState& output, const std::string& member) {
+  FileIdentity member_identity;
+  if (identify(member, member_identity)) {
+    return output.exists && same_file(output.identity, member_identity);
+  }
+  CreationPlace member_place;
+  return output.placed && creation_place(member, member_place) &&
+         same_place(output.place, member_place);
 }
 
 }  // namespace
 
 std::string find_source_overwrite(const std::string& source_base_name,
-                                  const std::string& error_base_name) {
+                                  const std::string& error_base_name,
+                                  const std::string& output_path) {
   for (std::string_view extension : member_extensions) {
     std::string error_path = error_base_name + std::string(extension);
     FileIdentity error_file;
     if (!identify(error_path, error_file)) continue;
-    std::string source_path = matching_source_file(error_file, source_base_name);
+    std::string source_path = matching_source_file(error_file, source_base_name, output_path);
     if (!source_path.empty()) {
       return "\nThe error database file " + error_path + " is the source file " + source_path +
+             "\n";
+    }
+  }
+  return {};
+}
+
+std::string find_output_overwrite(const RunOutput& output, const std::string& source_base_name,
+                                  const std::string& error_base_name) {
+  const OutputFileState state = output_state(output);
+  // A source member that does not exist is never created by the run.
+  if (state.exists) {
+    for (std::string_view extension : member_extensions) {
+      std::string source_path = source_base_name + std::string(extension);
+      FileIdentity source_file;
+      if (identify(source_path, source_file) && same_file(state.identity, source_file)) {
+        return "\nThe output file " + output.name + " is the source file " + source_path + "\n";
+      }
+    }
+  }
+  if (error_base_name.empty()) return {};
+  for (std::string_view extension : member_extensions) {
+    std::string error_path = error_base_name + std::string(extension);
+    if (output_is(state, error_path)) {
+      return "\nThe output file " + output.name + " is the error database file " + error_path +
              "\n";
     }
   }

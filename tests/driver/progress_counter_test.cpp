@@ -1,6 +1,9 @@
 #include "driver/progress_counter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -18,6 +21,30 @@ TEST(ProgressCounter, EveryGameIntoAFile) {
   settle_progress(counter);
   console.flush();
   EXPECT_EQ(captured.text(), "\rGame# 1\rGame# 2\rGame# 3");
+}
+
+// The console moves to another descriptor (with -o -, to standard error):
+// the counter then asks whether that one is a terminal.
+TEST(ProgressCounter, FollowsTheConsoleToAnotherDescriptor) {
+  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+    GTEST_SKIP() << "no pseudo-terminal";
+  }
+  int terminal_side = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal_side, 0);
+  CapturedOutput captured;
+  OutputFile console(1024);
+  console.attach(captured.descriptor());
+  ProgressCounter counter = make_progress_counter(console);
+  EXPECT_FALSE(counter.terminal);
+  console.attach(terminal_side);
+  follow_console(counter);
+  EXPECT_TRUE(counter.terminal);
+  console.attach(captured.descriptor());
+  follow_console(counter);
+  EXPECT_FALSE(counter.terminal);
+  ::close(terminal_side);
+  ::close(terminal);
 }
 
 // The counter's digits are counted up from the last game's, carries and new

@@ -1,7 +1,7 @@
 // The error database as its first export leaves it: whole copies of the
 // source's ".lib" and ".bfi", the cut heads of the uninterpreted files, the
-// bit files with their own name, the game files empty, and the failures of
-// opening a source member or creating an error file.
+// bit files with their own name, a game count of 0, the game files empty,
+// and the failures of opening a source member or creating an error file.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,7 +33,7 @@ TEST_F(ErrorDatabaseTest, CreationCopiesLibraryAndInformationWholeAndOtherHeadsC
 
     EXPECT_TRUE(db.created);
     EXPECT_EQ(error_file(".lib"), source_file(".lib"));
-    EXPECT_EQ(error_file(".bfi"), source_file(".bfi"));
+    EXPECT_EQ(error_file(".bfi"), with_game_count(source_file(".bfi"), 49, 0));
     EXPECT_EQ(error_file(".bdy"), slice(source_file(".bdy"), 0, 40));
     EXPECT_EQ(error_file(".dsc"), slice(source_file(".dsc"), 0, 56));
     EXPECT_EQ(error_file(".ndx"), slice(source_file(".ndx"), 0, 64));
@@ -78,7 +78,7 @@ TEST_F(ErrorDatabaseTest, BitFilesCarryTheSourceHeadWithTheirOwnName) {
       if (expected.size() < 75 + name.size()) expected.resize(75 + name.size(), 0);
       expected[74] = static_cast<uint8_t>(name.size());
       std::copy(name.begin(), name.end(), expected.begin() + 75);
-      EXPECT_EQ(error_file(extension), expected);
+      EXPECT_EQ(error_file(extension), with_game_count(expected, 85, 0));
     }
   }
 }

@@ -19,6 +19,12 @@ Bytes concatenated(const Bytes& a, const Bytes& b) {
   return out;
 }
 
+Bytes with_game_count(Bytes bytes, size_t offset, uint32_t count) {
+  if (bytes.size() < offset + 4) bytes.resize(offset + 4, 0);
+  store_u32le_at(bytes, offset, count);
+  return bytes;
+}
+
 FixtureDatabase database_of(uint32_t game_count) {
   FixtureDatabase database;
   database.library.players = {"Anand", "Bronstein"};

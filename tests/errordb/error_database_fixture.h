@@ -21,6 +21,9 @@
 // At most `count` bytes of `bytes` from `from` on.
 Bytes slice(const Bytes& bytes, size_t from, size_t count);
 Bytes concatenated(const Bytes& a, const Bytes& b);
+// `bytes` with `count` stored at `offset`, zeros filling up to it when they
+// are shorter: where ".bfi" (49) and the bit files (85) hold the game count.
+Bytes with_game_count(Bytes bytes, size_t offset, uint32_t count);
 
 // `game_count` games, each with its own header, a score of 10 bytes and a
 // capture list of 3, all different.

@@ -1,8 +1,10 @@
 // Games appended to the error database: header, score and capture list back
 // to back with offsets that add up, the 27-byte cut of a capture list, the
-// bit files' one byte per started group of eight, the counts written at the
-// end, and what a fatal stop or a failed write leaves.
+// bit files' one byte per started group of eight, the counts on disk after
+// every game and at the end, and what a fatal stop or a failed write leaves.
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,7 +105,55 @@ TEST_F(ErrorDatabaseTest, BitFilesGrowByOneByteForEachStartedGroupOfEightGames) 
   }
 }
 
-TEST_F(ErrorDatabaseTest, FatalStopAfterCreationKeepsWhatWasWrittenAndTheSourceCounts) {
+TEST_F(ErrorDatabaseTest, CountsOnDiskFollowEveryGameWrittenOut) {
+  // Read while the database is open: what a process killed there leaves.
+  struct Case {
+    std::optional<size_t> source_bit_file_size;
+    Bytes finished_bit_file_tail;  // from the copied head's end on
+  };
+  const Case cases[] = {
+      {std::nullopt, {0, 0}},
+      // The head ends before the count: the group bytes follow it, and the
+      // count lands past them.
+      {80, {0, 0, 0, 0, 0, 9, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source_bit_file_size ? "short bit files" : "whole bit files");
+    FixtureDatabase database = database_of(9);
+    for (Member bits : {Member::bic, Member::bid, Member::bim, Member::bis}) {
+      database.member(bits).truncate_at = c.source_bit_file_size;
+    }
+    write_source(database);
+    const size_t head = c.source_bit_file_size.value_or(89);
+    ErrorDatabase db;
+    create_error_database(db, source_lib, source_bfi, source_base, error_base);
+    EXPECT_EQ(load_u32le_at(error_file(".bfi"), 49), 0u);
+    for (uint32_t games = 1; games <= 9; ++games) {
+      SCOPED_TRACE(std::to_string(games) + " games");
+      export_game(db, games, games);
+      EXPECT_EQ(load_u32le_at(error_file(".bfi"), 49), games);
+      for (const char* extension : bit_file_extensions) {
+        Bytes bits = error_file(extension);
+        EXPECT_EQ(load_u32le_at(bits, 85), games) << extension;
+        EXPECT_EQ(bits.size(), std::max<size_t>(89, head + (games + 7) / 8)) << extension;
+      }
+      EXPECT_EQ(error_file(".bgh").size(), 24u * games);
+      EXPECT_EQ(error_file(".bba").size(), 4u * games);
+      EXPECT_EQ(error_file(".bgb").size(), 10u * games);
+      EXPECT_EQ(error_file(".bma").size(), 4u * games);
+      EXPECT_EQ(error_file(".bgm").size(), 3u * games);
+    }
+    finish_error_database(db, 9);
+    EXPECT_EQ(load_u32le_at(error_file(".bfi"), 49), 9u);
+    for (const char* extension : bit_file_extensions) {
+      Bytes bits = error_file(extension);
+      EXPECT_EQ(slice(bits, head, 100), c.finished_bit_file_tail) << extension;
+      EXPECT_EQ(load_u32le_at(bits, 85), 9u) << extension;
+    }
+  }
+}
+
+TEST_F(ErrorDatabaseTest, FatalStopAfterCreationKeepsWhatWasWrittenCountingWholeGames) {
   FixtureDatabase database = database_of(3);
   database.games[0].captures = filler_bytes(10, 1);
   database.games[1].captures = {};
@@ -125,11 +175,12 @@ TEST_F(ErrorDatabaseTest, FatalStopAfterCreationKeepsWhatWasWrittenAndTheSourceC
       EXPECT_EQ(stop.console_text, "\nError reading file " + source_path(".bgm") + "\n");
     }
   }
-  EXPECT_EQ(error_file(".bfi"), source_file(".bfi"));
+  // Game 2 is there only in part: the counts say 1.
+  EXPECT_EQ(error_file(".bfi"), with_game_count(source_file(".bfi"), 49, 1));
   for (const char* extension : bit_file_extensions) {
     Bytes bits = error_file(extension);
     ASSERT_EQ(bits.size(), 90u) << extension;
-    EXPECT_EQ(load_u32le_at(bits, 85), 3u) << extension;
+    EXPECT_EQ(load_u32le_at(bits, 85), 1u) << extension;
   }
   EXPECT_EQ(error_file(".bgh"), concatenated(header_bytes(source.games[0].header),
                                              header_bytes(source.games[1].header)));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -84,29 +85,77 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   ::_exit(127);
 }
 
+// What the reader does to the child while it reads: the signals it sends
+// and how it reads standard output.
+struct RunControl {
+  pid_t child;
+  const RunOptions& options;
+  std::chrono::steady_clock::time_point last_signal{};
+
+  bool signals_pending(const RunResult& result) const {
+    return result.signals_sent < options.signals.size();
+  }
+};
+
+bool signal_due(const SignalSend& signal, const RunResult& result) {
+  if (signal.file.empty()) return result.standard_output.size() >= signal.at_size;
+  std::error_code error;
+  uint64_t size = std::filesystem::file_size(signal.file, error);
+  return !error && size >= signal.at_size;
+}
+
+void send_due_signals(RunControl& control, RunResult& result) {
+  while (control.signals_pending(result)) {
+    auto now = std::chrono::steady_clock::now();
+    if (result.signals_sent > 0 && now - control.last_signal < control.options.signal_gap) return;
+    const SignalSend& signal = control.options.signals[result.signals_sent];
+    if (!signal_due(signal, result)) return;
+    if (::kill(control.child, signal.number) != 0) throw_errno("kill");
+    control.last_signal = now;
+    ++result.signals_sent;
+  }
+}
+
+// Whether standard output is to be read now, after `read` bytes of it.
+bool reads_output(const RunControl& control, const RunResult& result) {
+  const RunOptions& options = control.options;
+  const size_t read = result.standard_output.size();
+  return !(options.stall_output_after && read >= *options.stall_output_after &&
+           control.signals_pending(result));
+}
+
 // Reads both pipes as data arrives until both are closed or the deadline
-// passes; false at the deadline.
-bool drain_pipes(Pipe& out, Pipe& err, RunResult& result,
+// passes, sending the signals as they fall due; false at the deadline.
+bool drain_pipes(Pipe& out, Pipe& err, RunResult& result, RunControl& control,
                  std::chrono::steady_clock::time_point deadline) {
   struct Stream {
     Pipe* pipe;
     std::string* text;
   } streams[2] = {{&out, &result.standard_output}, {&err, &result.standard_error}};
+  const std::optional<size_t> close_after = control.options.close_output_after;
   char chunk[65536];
   for (;;) {
+    send_due_signals(control, result);
+    if (close_after && result.standard_output.size() >= *close_after) out.close_read();
     pollfd fds[2];
     int count = 0;
     Stream* polled[2];
+    bool open_unread = false;  // standard output open but not read now
     for (auto& stream : streams) {
-      if (stream.pipe->read_end >= 0) {
-        fds[count] = {stream.pipe->read_end, POLLIN, 0};
-        polled[count++] = &stream;
+      if (stream.pipe->read_end < 0) continue;
+      if (stream.pipe == &out && !reads_output(control, result)) {
+        open_unread = true;
+        continue;
       }
+      fds[count] = {stream.pipe->read_end, POLLIN, 0};
+      polled[count++] = &stream;
     }
-    if (count == 0) return true;
+    if (count == 0 && !open_unread) return true;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
+    // Signals still to send are looked at every few milliseconds.
+    if (control.signals_pending(result)) left = std::min(left, std::chrono::milliseconds(2));
     int ready = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) throw_errno("poll");
@@ -159,20 +208,28 @@ RunResult run_program_at(const std::filesystem::path& binary,
   std::string directory = options.working_directory.string();
 
   Pipe out, err, report;
+  int output_file = -1;
+  if (options.standard_output_file) {
+    output_file =
+        ::open(options.standard_output_file->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (output_file < 0) throw_errno("open " + options.standard_output_file->string());
+  }
   auto deadline = std::chrono::steady_clock::now() + options.timeout;
   pid_t child = ::fork();
   if (child < 0) throw_errno("fork");
   if (child == 0) {
     exec_child(binary_text.c_str(), argv.data(), envp.data(),
-               directory.empty() ? nullptr : directory.c_str(), out.write_end, err.write_end,
-               report.write_end);
+               directory.empty() ? nullptr : directory.c_str(),
+               output_file >= 0 ? output_file : out.write_end, err.write_end, report.write_end);
   }
+  if (output_file >= 0) ::close(output_file);
   out.close_write();
   err.close_write();
   report.close_write();
 
   RunResult result;
-  result.timed_out = !drain_pipes(out, err, result, deadline);
+  RunControl control{child, options};
+  result.timed_out = !drain_pipes(out, err, result, control, deadline);
   int status = 0;
   if (!result.timed_out) result.timed_out = !wait_until(child, status, deadline);
   if (result.timed_out) {

@@ -1,7 +1,9 @@
 // Runs the built program as a child process, as a shell would, and captures
 // each stream and how it ended; a hang is killed at a deadline, so it fails
-// its test instead of stalling the suite. A temporary directory gives every
-// test its own place for databases and outputs.
+// its test instead of stalling the suite. A run can also meet what a shell
+// user does to it: signals while it runs, a reader that stops reading or
+// closes its pipe early, standard output redirected to a file. A temporary
+// directory gives every test its own place for databases and outputs.
 #pragma once
 
 #include <chrono>
@@ -29,18 +31,39 @@ class TemporaryDirectory {
   std::filesystem::path path_;
 };
 
+// A signal sent to the program while it runs, once a file holds at least
+// `at_size` bytes: `file`, or standard output's pipe when `file` is empty.
+struct SignalSend {
+  int number = 0;
+  std::filesystem::path file;
+  uint64_t at_size = 1;
+};
+
 struct RunOptions {
   std::filesystem::path working_directory;     // empty: the test's own
   std::optional<std::string> program_name;     // argv[0]; default: the binary path as given
   bool posixly_correct = false;                // POSIXLY_CORRECT is removed unless this is set
   std::vector<std::string> extra_environment;  // "NAME=value" entries added
   std::chrono::milliseconds timeout{60000};
+  // Standard output goes to this file (created when missing, not emptied)
+  // instead of being captured.
+  std::optional<std::filesystem::path> standard_output_file;
+  // Sent in order, each at least `signal_gap` after the one before.
+  std::vector<SignalSend> signals;
+  std::chrono::milliseconds signal_gap{50};
+  // Once this much of standard output is read, the reader closes its pipe,
+  // as `| head` does.
+  std::optional<size_t> close_output_after;
+  // Once this much of standard output is read, no more is read until every
+  // signal is sent: the pipe fills, and the program's writes block.
+  std::optional<size_t> stall_output_after;
 };
 
 struct RunResult {
-  int exit_status = -1;    // the status it exited with; -1 when it did not exit
-  int signal = 0;          // the signal that ended it, if one did
-  bool timed_out = false;  // killed at the deadline
+  int exit_status = -1;     // the status it exited with; -1 when it did not exit
+  int signal = 0;           // the signal that ended it, if one did
+  bool timed_out = false;   // killed at the deadline
+  size_t signals_sent = 0;  // of RunOptions::signals; fewer when the run ended first
   std::string standard_output;
   std::string standard_error;
 };

@@ -71,6 +71,61 @@ TEST(ProgramRunner, SetsDirectoryEnvironmentNameAndEmptyInput) {
   EXPECT_FALSE(std::filesystem::exists(seen));
 }
 
+TEST(ProgramRunner, SignalsWhenAFileOrStandardOutputHasGrown) {
+  TemporaryDirectory directory;
+  const std::filesystem::path marker = directory / "marker";
+  RunOptions options;
+  options.timeout = std::chrono::seconds(10);
+  options.signals = {{SIGINT, marker, 3}, {SIGTERM, {}, 3}};
+  // Each signal is answered on standard output; the second only once the
+  // first's answer is there, the file then holding its three bytes.
+  const std::string script = "trap 'printf int' INT; trap 'printf term; exit 7' TERM; printf ab >" +
+                             marker.string() + "; sleep 0.2; printf c >>" + marker.string() +
+                             "; while :; do sleep 0.01; done";
+  RunResult r = run_shell(script, options);
+  EXPECT_EQ(r.signals_sent, 2u);
+  EXPECT_EQ(r.standard_output, "intterm");
+  EXPECT_EQ(r.exit_status, 7);
+
+  // A run that ends first sends nothing.
+  options.signals = {{SIGINT, marker, 100}};
+  r = run_shell("exit 0", options);
+  EXPECT_EQ(r.signals_sent, 0u);
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST(ProgramRunner, ReaderThatStallsOrClosesItsPipe) {
+  // Stalled: the writer blocks with most of its output unread, until the
+  // last signal ends it.
+  RunOptions stalled;
+  stalled.timeout = std::chrono::seconds(10);
+  stalled.stall_output_after = 1;
+  stalled.signals = {{SIGCONT, {}, 1}, {SIGTERM, {}, 1}};
+  RunResult r = run_shell("exec head -c 10000000 /dev/zero", stalled);
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_LT(r.standard_output.size(), 10000000u);
+
+  // Closed: the writer's next write meets a pipe without a reader.
+  RunOptions closed;
+  closed.timeout = std::chrono::seconds(10);
+  closed.close_output_after = 10;
+  r = run_shell("exec yes", closed);
+  EXPECT_EQ(r.signal, SIGPIPE);
+  EXPECT_GE(r.standard_output.size(), 10u);
+}
+
+TEST(ProgramRunner, StandardOutputIntoAFileWithoutEmptyingIt) {
+  TemporaryDirectory directory;
+  write_file_bytes(directory / "out", to_bytes("WXYZ"));
+  RunOptions options;
+  options.standard_output_file = directory / "out";
+  RunResult r = run_shell("printf ab; printf e >&2", options);
+  EXPECT_EQ(r.standard_output, "");
+  EXPECT_EQ(r.standard_error, "e");
+  Bytes written = read_file_bytes(directory / "out");
+  EXPECT_EQ(std::string(written.begin(), written.end()), "abYZ");
+}
+
 TEST(ProgramRunner, MissingBinaryThrows) {
   EXPECT_THROW(run_program_at("/nonexistent/pawnshift", {}), std::system_error);
 }
