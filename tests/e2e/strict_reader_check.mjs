@@ -8,7 +8,15 @@
 // must keep the export layout: tag lines, an empty line, the movetext, an
 // empty line, lines under 80 characters, move numbers as tokens of their own.
 //
+// With --loads-only it judges the -s -i output of any database, whose true
+// moves are not known: the run must end with status 0, the layout must hold,
+// every game must load, the loaded game's moves must be its move tokens as
+// the reader writes them, and a comment may stand only after the last move
+// of a game the console reports a wrong move in, naming that move's number;
+// as many games hold one as the summary counts with error.
+//
 // usage: strict_reader_check.mjs PAWNSHIFT REAL_GAMES_DIR [--pgn FILE]
+//        strict_reader_check.mjs --loads-only PAWNSHIFT DATABASE.bfi
 //   --pgn FILE  judges FILE instead of converting (a PGN of the same games)
 // Exits 77 (skipped) when chess.js is not installed (npm ci in strict-reader/).
 // The reader takes about a tenth of a millisecond a move, so the games are
@@ -34,31 +42,68 @@ function loadChess() {
   }
 }
 
-// Runs `pawnshift -s real.bfi` on a copy of the database; the .pgn's bytes,
-// or null with the reasons in `failures`.
-function convert(program, folder, expectedGames, failures) {
+// Runs the program with `options` and `base`.bfi in a temporary folder
+// holding a copy of the database's member files (`base`.* in `folder`,
+// but for `skipped` ones). Its standard output and the .pgn's bytes (null
+// when none), or null when it did not run; a status other than 0 and any
+// standard error go to `failures`.
+function convertCopy(program, folder, base, skipped, options, failures) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'strict-reader-'));
   try {
     for (const name of fs.readdirSync(folder)) {
-      if (name.startsWith('real.') && !name.endsWith('.jsonl'))
+      if (name.startsWith(`${base}.`) && !skipped.some(extension => name.endsWith(extension)))
         fs.copyFileSync(path.join(folder, name), path.join(work, name));
     }
-    const run = spawnSync(program, ['-s', 'real.bfi'], { cwd: work, timeout: 600000 });
+    const run = spawnSync(program, [...options, `${base}.bfi`], { cwd: work, timeout: 600000 });
     if (run.error) {
       failures.push(`cannot run ${program}: ${run.error.message}`);
       return null;
     }
     if (run.status !== 0) failures.push(`exit status ${run.status ?? run.signal}`);
-    const summary = `\nThere were ${expectedGames} games converted\n           0 of them with error\n`;
-    const stdout = run.stdout.toString('latin1');
-    if (!stdout.endsWith(summary)) failures.push(`summary: ${JSON.stringify(stdout.slice(-120))}`);
     if (run.stderr.length)
       failures.push(`standard error: ${JSON.stringify(run.stderr.toString('latin1').slice(0, 200))}`);
-    const pgn = path.join(work, 'real.pgn');
-    return fs.existsSync(pgn) ? fs.readFileSync(pgn) : null;
+    const pgn = path.join(work, `${base}.pgn`);
+    return { stdout: run.stdout.toString('latin1'), bytes: fs.existsSync(pgn) ? fs.readFileSync(pgn) : null };
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }
+}
+
+// Runs `pawnshift -s real.bfi` on a copy of the database; the .pgn's bytes,
+// or null with the reasons in `failures`.
+function convert(program, folder, expectedGames, failures) {
+  const run = convertCopy(program, folder, 'real', ['.jsonl'], ['-s'], failures);
+  if (!run) return null;
+  const summary = `\nThere were ${expectedGames} games converted\n           0 of them with error\n`;
+  if (!run.stdout.endsWith(summary)) failures.push(`summary: ${JSON.stringify(run.stdout.slice(-120))}`);
+  return run.bytes;
+}
+
+// Runs `pawnshift -s -i` on a copy of the database; the .pgn's bytes, the
+// console's report of each game ("" when none) and the summary's counts, or
+// null with the reasons in `failures`.
+function convertAny(program, database, failures) {
+  const run = convertCopy(program, path.dirname(database), path.basename(database, '.bfi'), ['.pgn'],
+                          ['-s', '-i'], failures);
+  if (!run) return null;
+  const summary = /\nThere were (\d+) games converted\n {11}(\d+) of them with error\n$/.exec(run.stdout);
+  if (!summary) failures.push(`summary: ${JSON.stringify(run.stdout.slice(-120))}`);
+  // After the run's head, "\rGame# N" and the game's reports, game by game.
+  const reports = [];
+  for (const part of run.stdout.slice(0, summary?.index).split('\r').slice(1)) {
+    const counter = /^Game# (\d+)/.exec(part);
+    if (!counter || Number(counter[1]) !== reports.length + 1) {
+      failures.push(`console: ${JSON.stringify(part.slice(0, 40))} after game ${reports.length}`);
+      break;
+    }
+    reports.push(part.slice(counter[0].length));
+  }
+  return {
+    bytes: run.bytes,
+    reports,
+    converted: summary ? Number(summary[1]) : null,
+    withError: summary ? Number(summary[2]) : null,
+  };
 }
 
 // Splits the file into games by the export layout. Each game: its tag lines,
@@ -176,13 +221,61 @@ function judgeGame(Chess, game, expected) {
   return { problems, rejected };
 }
 
+// A game of a database whose true moves are not known, with `want` = {n,
+// reported}: whether the console reported a wrong move in it. The movetext
+// is its move tokens, at most one comment after the last of them, and the
+// result; the reader must load it and write those very tokens.
+const WRONG_MOVE = /^Wrong move (\d+)(\.\.\.|\.)\S+: [^{}]+$/;
+function judgeLoadedGame(Chess, game, want) {
+  const problems = [...game.problems];
+  let text = game.movetext.join(' ');  // a line break inside a comment is a blank
+  let comment = null;
+  const open = text.indexOf('{');
+  if (open >= 0) {
+    const close = text.indexOf('}', open);
+    const after = close < 0 ? '' : text.slice(close + 1);
+    if (close < 0 || !/^ \S+$/.test(after) || text.indexOf('{', open + 1) >= 0)
+      problems.push(`a comment that is not the last token before the result: ${JSON.stringify(text.slice(open, open + 100))}`);
+    comment = text.slice(open + 1, close < 0 ? undefined : close);
+    text = (text.slice(0, open) + after.slice(1)).replace(/^ /, '');
+  }
+  const { moves, result } = moveTokens([text], problems);
+  if (!['1-0', '0-1', '1/2-1/2', '*'].includes(result)) problems.push(`result token ${JSON.stringify(result)}`);
+  if (comment !== null) {
+    if (!want.reported) problems.push(`a comment in a game without a report: {${comment}}`);
+    const named = WRONG_MOVE.exec(comment);
+    const number = `${Math.floor(moves.length / 2) + 1}${moves.length % 2 === 0 ? '.' : '...'}`;
+    if (!named || `${named[1]}${named[2]}` !== number)
+      problems.push(`the comment {${comment}} after ${moves.length} half-moves`);
+  }
+
+  const names = game.tags.map(([name]) => name);
+  const order = ROSTER.concat(names.includes('ECO') ? ['ECO'] : []);
+  if (names.join(' ') !== order.join(' ')) problems.push(`tags ${names.join(' ')}`);
+  const values = Object.fromEntries(game.tags);
+  if (values.Result !== result) problems.push(`Result tag ${JSON.stringify(values.Result)}, result token ${result}`);
+
+  let rejected = false;
+  const reader = new Chess();
+  try {
+    reader.loadPgn(game.text, { strict: true });
+    const loadFault = firstDifference('move token', moves, reader.history());
+    if (loadFault) problems.push(loadFault);
+  } catch (error) {
+    rejected = true;
+    problems.push(`rejected: ${String(error.message).split('\n')[0].slice(0, 160)}`);
+  }
+  return { problems, rejected, commented: comment !== null };
+}
+
 // Judges games[i] against expected[i] on `threads` worker threads; worker k
 // takes the games k, k + threads, ..., so that long and short games spread.
-async function judgeAll(games, expected, threads) {
+// `loadsOnly` judges with judgeLoadedGame.
+async function judgeAll(games, expected, threads, loadsOnly = false) {
   const parts = [];
   for (let k = 0; k < threads; ++k) {
     const pick = list => list.filter((_, index) => index % threads === k);
-    const data = { games: pick(games.slice(0, expected.length)), expected: pick(expected) };
+    const data = { games: pick(games.slice(0, expected.length)), expected: pick(expected), loadsOnly };
     parts.push(new Promise((resolve, reject) => {
       const worker = new Worker(new URL(import.meta.url), { workerData: data });
       worker.once('message', resolve);
@@ -193,13 +286,73 @@ async function judgeAll(games, expected, threads) {
   return expected.map((_, index) => results[index % threads][Math.floor(index / threads)]);
 }
 
-function judgeSlice(Chess, games, expected) {
-  return expected.map((want, index) => index < games.length ? judgeGame(Chess, games[index], want)
+function judgeSlice(Chess, games, expected, loadsOnly) {
+  const judge = loadsOnly ? judgeLoadedGame : judgeGame;
+  return expected.map((want, index) => index < games.length ? judge(Chess, games[index], want)
                                                              : { problems: ['missing'], rejected: true });
+}
+
+// Prints the verdicts, the first failures in full; the exit status. Each
+// fault of the run or the file as a whole counts as one more failure.
+function report(verdicts, expected, failures) {
+  let passed = 0, rejected = 0, mismatched = 0;
+  const shown = [];
+  for (const [index, verdict] of verdicts.entries()) {
+    if (verdict.problems.length === 0) {
+      ++passed;
+      continue;
+    }
+    if (verdict.rejected) ++rejected;
+    else ++mismatched;
+    if (shown.length < SHOWN) shown.push(`game ${expected[index].n}: ${verdict.problems.slice(0, 4).join('; ')}`);
+  }
+  for (const line of failures.concat(shown)) console.log(line);
+  console.log(`${rejected} games rejected by the strict reader, ${mismatched} loaded with a mismatch`);
+  const failed = expected.length - passed + failures.length;
+  console.log(`${passed} passed, ${failed} failed`);
+  return failed ? 1 : 0;
+}
+
+function threadCount() {
+  return Math.max(1, Math.min(os.availableParallelism?.() ?? os.cpus().length, 16));
+}
+
+async function mainLoadsOnly(Chess, program, database) {
+  const failures = [];
+  const run = convertAny(program, database, failures);
+  if (!run?.bytes) {
+    for (const line of failures.concat('no PGN written')) console.log(line);
+    console.log('0 passed, 1 failed');
+    return 1;
+  }
+  const games = splitGames(run.bytes.toString('latin1'), failures);
+  if (run.converted !== null && games.length !== run.converted)
+    failures.push(`${games.length} games in the PGN, ${run.converted} converted`);
+  if (run.reports.length !== games.length)
+    failures.push(`${run.reports.length} game counters on the console, ${games.length} games`);
+  const wants = games.map((_, index) => ({ n: index + 1, reported: Boolean(run.reports[index]) }));
+  const verdicts = await judgeAll(games, wants, threadCount(), true);
+  const commented = verdicts.filter(verdict => verdict.commented).length;
+  if (run.withError !== null && commented !== run.withError)
+    failures.push(`${commented} games with a comment, ${run.withError} with error`);
+  console.log(`${games.length} games, ${commented} of them ended by a wrong move's comment`);
+  return report(verdicts, wants, failures);
 }
 
 async function main(argv) {
   const args = argv.slice(2);
+  if (args[0] === '--loads-only') {
+    if (args.length !== 3) {
+      console.log('usage: strict_reader_check.mjs --loads-only PAWNSHIFT DATABASE.bfi');
+      return 2;
+    }
+    const Chess = loadChess();
+    if (!Chess) {
+      console.log('chess.js is not installed (npm ci in tests/e2e/strict-reader) - skipped');
+      return SKIP;
+    }
+    return mainLoadsOnly(Chess, path.resolve(args[1]), args[2]);
+  }
   let pgnFile = null;
   const pgnAt = args.indexOf('--pgn');
   if (pgnAt >= 0) [, pgnFile] = args.splice(pgnAt, 2);
@@ -233,28 +386,12 @@ async function main(argv) {
   if (games.length !== expected.length)
     failures.push(`${games.length} games in the PGN, ${expected.length} expected`);
 
-  const threads = Math.max(1, Math.min(os.availableParallelism?.() ?? os.cpus().length, 16));
-  const verdicts = await judgeAll(games, expected, threads);
-  let passed = 0, rejected = 0, mismatched = 0;
-  const shown = [];
-  for (const [index, verdict] of verdicts.entries()) {
-    const want = expected[index];
-    if (verdict.problems.length === 0) {
-      ++passed;
-      continue;
-    }
-    if (verdict.rejected) ++rejected;
-    else ++mismatched;
-    if (shown.length < SHOWN) shown.push(`game ${want.n}: ${verdict.problems.slice(0, 4).join('; ')}`);
-  }
-  for (const line of failures.concat(shown)) console.log(line);
-  console.log(`${rejected} games rejected by the strict reader, ${mismatched} loaded with a mismatch`);
-  console.log(`${passed} passed, ${expected.length - passed} failed`);
-  return failures.length || passed !== expected.length ? 1 : 0;
+  const verdicts = await judgeAll(games, expected, threadCount());
+  return report(verdicts, expected, failures);
 }
 
 if (isMainThread) {
   process.exitCode = await main(process.argv);
 } else {
-  parentPort.postMessage(judgeSlice(loadChess(), workerData.games, workerData.expected));
+  parentPort.postMessage(judgeSlice(loadChess(), workerData.games, workerData.expected, workerData.loadsOnly));
 }
