@@ -34,7 +34,7 @@ test:
 tsan:
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON -DPAWNSHIFT_TSAN=ON \
 	  -DPAWNSHIFT_WERROR=ON "-DPAWNSHIFT_TEST_DIRS=support;parallel;e2e" >/dev/null
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target pawnshift parallel_tests e2e_tests make_bench_db
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target pawnshift parallel_tests e2e_tests make_bench_db random_scores_db
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  ctest --output-on-failure -j $(JOBS) -R '^(parallel|e2e)\.'
 

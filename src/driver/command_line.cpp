@@ -1,8 +1,10 @@
 #include "driver/command_line.h"
 
 #include <getopt.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "database/process_exit.h"
@@ -28,14 +30,31 @@ void scan_max_errors(const char* text, RunSettings& settings) {
   settings.max_errors = static_cast<int16_t>(value);
 }
 
+// "%d": a value that does not scan leaves the default.
+void scan_jobs(const char* text, RunSettings& settings) {
+  int value = settings.jobs;
+  std::sscanf(text, "%d", &value);
+  settings.jobs = value;
+}
+
 }  // namespace
+
+size_t conversion_threads(const RunSettings& settings) {
+  constexpr int32_t most_threads = 256;
+  if (settings.jobs >= 1) return static_cast<size_t>(std::min(settings.jobs, most_threads));
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  if (sched_getaffinity(0, sizeof processors, &processors) != 0) return 1;
+  const int count = CPU_COUNT(&processors);
+  return static_cast<size_t>(std::clamp(count, 1, most_threads));
+}
 
 std::string usage_text(const char* program_name) {
   std::string text = "\n\nSyntax:\n";
   text += program_name ? program_name : "";
   text +=
-      " [-i] [-r range] [-m max_er] [-e er_base] [-s] [-c charset] [-o output] [-h] "
-      "filename.bfi\n"
+      " [-i] [-r range] [-m max_er] [-e er_base] [-s] [-c charset] [-o output] [-j jobs] "
+      "[-h] filename.bfi\n"
       "where option are:\n\n"
       "  -r range   - specifies the range of games to convert \n"
       "  -i         - to ignore errors\n"
@@ -44,6 +63,7 @@ std::string usage_text(const char* program_name) {
       "  -s         - writes the PGN standard's export format\n"
       "  -c charset - converts names from charset (CP437, CP850, CP1252...) to UTF-8\n"
       "  -o output  - writes the PGN to output instead (- for standard output)\n"
+      "  -j jobs    - converts with jobs threads (default: one per processor)\n"
       "Filename is a mandatory parameter. The program creates filename.pgn\n"
       "(it means the path included in the filename will be used to create\n"
       "an output file).\n";
@@ -56,7 +76,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   optind = 0;  // a full restart of the scanner, so a run can be repeated in-process
   opterr = 1;
   int option;
-  while ((option = getopt(argc, argv, "r:m:e:hisc:o:")) != -1) {
+  while ((option = getopt(argc, argv, "r:m:e:hisc:o:j:")) != -1) {
     switch (option) {
       case 'r':
         scan_range(optarg, settings);
@@ -80,6 +100,9 @@ CommandLine parse_command_line(int argc, char** argv) {
       case 'o':
         settings.output_argument = optarg;
         settings.has_output = true;
+        break;
+      case 'j':
+        scan_jobs(optarg, settings);
         break;
       case 'h':
         print_usage(argv[0]);

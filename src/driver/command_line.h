@@ -2,6 +2,7 @@
 // RunSettings, the usage text and the banner.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,12 @@ struct RunSettings {
   std::string charset;           // -c: the names' charset, converted to UTF-8; empty: bytes kept
   bool has_output = false;       // -o given
   std::string output_argument;   // -o: where the PGN goes, "-" for standard output
+  int32_t jobs = 0;              // -j: threads that convert games; 0 one per processor
 };
+
+// The threads that convert games: `jobs` when it is 1 or more (at most
+// 256), otherwise one per processor the process may run on.
+size_t conversion_threads(const RunSettings& settings);
 
 struct CommandLine {
   RunSettings settings;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "charset/charset_table.h"
 #include "database/game_records.h"
@@ -17,14 +20,9 @@
 #include "driver/interruption.h"
 #include "pgn/pgn_writer.h"
 #include "driver/progress_counter.h"
-#include "driver/standard_replay.h"
+#include "driver/game_conversion.h"
 #include "errordb/error_database.h"
-#include "replay/line_tables.h"
-#include "replay/move_application.h"
-#include "replay/move_decoder.h"
-#include "replay/position.h"
-#include "replay/san_writer.h"
-#include "replay/slot_move.h"
+#include "parallel/ordered_pipeline.h"
 
 namespace {
 
@@ -48,7 +46,7 @@ struct RunState {
   SourceDatabase source;
   NameLibrary library;
   CharsetTable charset;  // with -c: the names' charset in UTF-8
-  TagValueCache tag_values;
+  ConversionSetup setup;  // what every game's converter reads
   PgnWriter pgn;                        // its path is the output's name in messages
   bool pgn_to_standard_output = false;  // -o -
   ErrorDatabase errors;
@@ -59,13 +57,6 @@ struct RunState {
   uint32_t game_number = 0;
   uint32_t games_converted = 0;
   uint32_t games_with_error = 0;
-
-  GameHeader header;
-  ScoreBuffer score;
-  Position position{};
-  DecoderState decoder;
-  PawnSlotMemory pawn_slots;
-  MoveReport report{};
 };
 
 void open_source(InputFile& file, const std::string& path) {
@@ -161,9 +152,12 @@ void open_remaining_files(RunState& run) {
   open_source(source.bgb, source.bgb_path);
   take_score_file_size(source);
   open_source(source.lib, source.lib_path);
-  // Names are looked up all over the library; held in memory, a lookup costs
-  // no system call. The file is read as before when it is very large.
-  source.lib.preload(64u << 20);
+  // Names are looked up all over the library, and the scores are read in
+  // turn: both are mapped, so that a lookup costs no system call and no
+  // copy of the file is made, however many threads read it. One that cannot
+  // be mapped is read as before, the library held in memory when it can.
+  source.bgb.map();
+  if (!source.lib.map()) source.lib.preload(64u << 20);
 }
 
 // The PGN could not be written. A reader that closed its pipe (`| head`) has
@@ -178,138 +172,190 @@ void open_remaining_files(RunState& run) {
   throw ProcessExit{1, {}, {}};
 }
 
-[[gnu::cold, gnu::noinline]] void print_report(RunState& run) {
-  settle_progress(run.progress);
-  run.console.put(std::string_view(run.report.text, run.report.length));
-}
-
-// Where a game's replay stands between two half-moves.
-struct ReplayPoint {
-  uint16_t cursor;    // the next score byte
-  uint64_t occupied;  // the board's occupancy bits
-  char* text;         // where the next movetext byte goes
-  int32_t error_count;
-};
-
-// A half-move that is not a plain one (see play_slot_move), played the
-// general way: decoded, written, tested and applied, its report printed and
-// a wrong move stopping the run. False when the game ends there. Kept apart,
-// so that the plain half-moves' loop has the registers to itself.
-[[gnu::noinline, gnu::flatten]] bool play_general_half_move(RunState& run, MovetextWriter text,
-                                                            ReplayPoint& point, int32_t index,
-                                                            uint8_t side) {
-  const RunSettings& settings = run.command.settings;
-  const ReplayRules rules{settings.ignore_errors, settings.max_errors};
-  const std::span<const uint8_t> score(run.score.bytes, run.score.length);
-  Move move;
-  if (!decode_move(score, point.cursor, run.position, side, run.decoder, move)) return false;
-  // Already in range (a type 0..7, squares 0..63); said here once, it lets
-  // the compiler drop the range masks of every table lookup that follows.
-  move.piece &= 7;
-  move.from &= 63;
-  move.to &= 63;
-  // The SAN and the move's test both judge the position before the move.
-  text.at = point.text;
-  write_san_move(text, run.position, side, point.occupied, move);
-  point.text = text.at;
-  point.error_count += apply_move(run.position, side, point.occupied, move,
-                                  static_cast<int16_t>(index), rules, run.report);
-  run.pawn_slots = pawn_slot_memory_of(run.position);
-  if (run.report.length > 0) print_report(run);
-  if (run.report.stop_run) {
-    // What was written, the wrong move's SAN included, stays in the .pgn.
-    commit_movetext(text);
-    throw ProcessExit{1, {}, {}};
-  }
-  return true;
-}
-
-// Replays the score half-move by half-move, writing each SAN; returns the
-// game's error count.
-[[gnu::flatten]] int32_t replay_game(RunState& run) {
-  const int16_t max_errors = run.command.settings.max_errors;
-  setup_start_position(run.position, run.decoder);
-  run.pawn_slots = pawn_slot_memory_of(run.position);
-  // The decoder takes at least one byte per move, so a game never has more
-  // half-moves than its score has bytes, whatever the header claims: past
-  // that many the decoder has always ended the loop, and the bound changes
-  // nothing but makes the movetext's room plain.
-  int32_t half_move_limit = std::min(2 * static_cast<int32_t>(run.header.move_count),
-                                     static_cast<int32_t>(ScoreBuffer::capacity) + 1);
-  // The game goes on after a half-move while its errors stay below the
-  // limit. A sound half-move adds none, so only the first can meet a limit
-  // of 0 or less; after the others the test is made where the errors change.
-  if (max_errors <= 0) half_move_limit = std::min(half_move_limit, 1);
-  MovetextWriter text = reserve_movetext(run.pgn);
-  // The occupancy is made once from the board, then kept up to date by every
-  // move played.
-  uint16_t cursor = 0;
-  uint64_t occupied = occupancy_of(run.position);
-  int32_t error_count = 0;
-  // The half-move at `index`, played by `side`; false when the game ends there.
-  const auto play_half_move = [&](int32_t index, uint8_t side) {
-    write_move_prefix(text, index);
-    // The score's span made afresh from the run's buffer: its bounds then come
-    // from memory each time rather than taking a register for the whole game.
-    const std::span<const uint8_t> score(run.score.bytes, run.score.length);
-    if (char* end = play_slot_move(run.position, side, occupied, score, cursor, run.decoder,
-                                   run.pawn_slots, text.at)) [[likely]] {
-      *end = ' ';
-      text.at = end + 1;
-      return true;
-    }
-    ReplayPoint point{cursor, occupied, text.at, error_count};
-    const bool played = play_general_half_move(run, text, point, index, side);
-    cursor = point.cursor;
-    occupied = point.occupied;
-    text.at = point.text;
-    error_count = point.error_count;
-    return played && error_count < max_errors;
-  };
-  // Every half-move that does not end the game is played and hands the move
-  // to the other side (a move that is not played ends the game), so White
-  // moves at even indexes and Black at odd ones. Taken in pairs, each half
-  // is compiled for its own side and its own kind of move prefix.
-  // The number of White's half-moves within the limit, and of Black's.
-  const int32_t white_moves = (half_move_limit + 1) / 2;
-  const int32_t black_moves = half_move_limit / 2;
-  for (int32_t pair = 0; pair < white_moves; ++pair) {
-    if (!play_half_move(2 * pair, colour_white)) break;
-    if (pair >= black_moves || !play_half_move(2 * pair + 1, colour_black)) break;
-  }
-  commit_movetext(text);
-  return error_count;
-}
-
-void convert_game(RunState& run, NameSource& names) {
-  show_progress(run.progress, run.game_number);
-  write_tag_section(run.pgn, run.header, names);
-  read_game_score(run.source, run.score);
-  start_movetext(run.pgn);
-  int32_t error_count = 0;
-  if (run.pgn.export_format) {
-    const RunSettings& settings = run.command.settings;
-    StandardReplay game{run.position, run.decoder, run.score,  run.header,
-                        {settings.ignore_errors, settings.max_errors},
-                        run.report,   run.progress, run.pgn};
-    error_count = replay_standard_game(game);
-  } else {
-    error_count = replay_game(run);
-    write_game_result(run.pgn, run.header.result);
-  }
+// A game converted: counted, and with errors handed to the error database.
+// False when the run is to stop here, at a stop signal.
+bool finish_game(RunState& run, const GameHeader& header, const ScoreBuffer& score,
+                 int32_t error_count) {
   if (!run.pgn.file.ok()) fail_pgn_write(run);
   if (error_count > 0) {
     ++run.games_with_error;
     if (run.command.settings.save_errors) {
       settle_progress(run.progress);
-      ExportedGame game{run.header, run.score, run.game_number, run.game_count,
-                        run.games_with_error};
+      ExportedGame game{header, score, run.game_number, run.game_count, run.games_with_error};
       export_error_game(run.errors, run.source.lib, run.source.bfi, run.source_base_name,
                         run.error_base_name, game, run.console);
     }
   }
   ++run.games_converted;
   ++run.game_number;
+  // A stop signal is looked at between games: the game in progress is
+  // finished, and the run then ends as after its last game.
+  return run.interruption == 0;
+}
+
+// The game's score, or the failure met reading it, which the game's
+// conversion raises where the run meets it, after the tag section.
+bool read_score(SourceDatabase& source, ScoreBuffer& score, std::optional<ProcessExit>& failure) {
+  try {
+    read_game_score(source, score);
+    return true;
+  } catch (ProcessExit& exit) {
+    failure = std::move(exit);
+    return false;
+  }
+}
+
+// One thread: every game read, converted and written in turn.
+void convert_in_turn(RunState& run) {
+  GameConverter converter(run.setup, run.source.lib, &run.pgn, ReportSink{&run.progress, nullptr});
+  std::optional<ProcessExit> score_failure;
+  bool going_on = run.interruption == 0;
+  while (going_on && read_game_header(run.source, converter.header) &&
+         run.game_number <= run.last) {
+    show_progress(run.progress, run.game_number);
+    read_score(run.source, converter.score, score_failure);
+    const int32_t error_count =
+        convert_game_text(converter, score_failure ? &*score_failure : nullptr);
+    going_on = finish_game(run, converter.header, converter.score, error_count);
+  }
+}
+
+// A block of games for the parallel run: read in order on the run's thread,
+// converted by a worker into held text, and handed on in order.
+struct GameBlock {
+  static constexpr size_t most_games = 256;
+  // Scores of this many bytes in all close a block early, so that a block's
+  // text stays small however long its games.
+  static constexpr size_t most_score_bytes = 32 * 1024;
+
+  uint32_t first_number = 0;
+  std::vector<GameHeader> headers;
+  std::vector<uint32_t> score_ends;  // each game's end in `scores`
+  std::vector<uint8_t> scores;
+  std::optional<ProcessExit> read_failure;  // met reading the last game's score
+
+  PgnWriter pgn;                   // held text of the games converted
+  std::string console;             // their console texts
+  std::vector<size_t> text_marks;  // per game converted: the held mark at its end
+  std::vector<size_t> console_ends;
+  std::vector<int32_t> error_counts;
+  std::optional<ProcessExit> failure;  // ended the game after the last converted
+
+  GameBlock() { pgn.file.hold(); }
+  std::span<const uint8_t> score_of(size_t game) const {
+    const size_t begin = game == 0 ? 0 : score_ends[game - 1];
+    return {scores.data() + begin, score_ends[game] - begin};
+  }
+};
+
+// A score kept in a block, into a game's buffer (a game whose score could
+// not be read has none).
+void copy_score(std::span<const uint8_t> bytes, ScoreBuffer& score) {
+  std::copy(bytes.begin(), bytes.end(), score.bytes);
+  score.length = static_cast<uint16_t>(bytes.size());
+}
+
+// Reads the next games into `block`; false when there are none.
+bool read_block(RunState& run, GameBlock& block, uint32_t& next_number, bool& input_left,
+                GameHeader& header, ScoreBuffer& score) {
+  block.headers.clear();
+  block.score_ends.clear();
+  block.scores.clear();
+  block.read_failure.reset();
+  block.first_number = next_number;
+  while (input_left && block.headers.size() < GameBlock::most_games &&
+         block.scores.size() < GameBlock::most_score_bytes) {
+    if (!read_game_header(run.source, header) || next_number > run.last) {
+      input_left = false;
+      break;
+    }
+    ++next_number;
+    block.headers.push_back(header);
+    if (!read_score(run.source, score, block.read_failure)) {
+      // The game's turn raises the failure; nothing after it is read.
+      block.score_ends.push_back(static_cast<uint32_t>(block.scores.size()));
+      input_left = false;
+      break;
+    }
+    block.scores.insert(block.scores.end(), score.bytes, score.bytes + score.length);
+    block.score_ends.push_back(static_cast<uint32_t>(block.scores.size()));
+  }
+  return !block.headers.empty();
+}
+
+// Converts the block's games on a worker, up to the first that ends the run.
+void convert_block(GameConverter& converter, GameBlock& block) {
+  block.pgn.file.clear_held();
+  block.console.clear();
+  block.text_marks.clear();
+  block.console_ends.clear();
+  block.error_counts.clear();
+  block.failure.reset();
+  block.pgn.export_format = converter.setup.export_format;
+  converter.pgn = &block.pgn;
+  converter.reports.kept = &block.console;
+  for (size_t game = 0; game < block.headers.size(); ++game) {
+    converter.header = block.headers[game];
+    copy_score(block.score_of(game), converter.score);
+    const bool last = game + 1 == block.headers.size();
+    const ProcessExit* score_failure =
+        last && block.read_failure ? &*block.read_failure : nullptr;
+    int32_t error_count = 0;
+    try {
+      error_count = convert_game_text(converter, score_failure);
+    } catch (ProcessExit& exit) {
+      block.failure = std::move(exit);
+    }
+    block.text_marks.push_back(block.pgn.file.held_mark());
+    block.console_ends.push_back(block.console.size());
+    block.error_counts.push_back(error_count);
+    if (block.failure) break;
+  }
+}
+
+// Hands the block's games on in order, as the single thread would have
+// written them; false when the run is to stop.
+bool write_block(RunState& run, GameBlock& block, ScoreBuffer& score) {
+  size_t text_from = 0;
+  size_t console_from = 0;
+  for (size_t game = 0; game < block.error_counts.size(); ++game) {
+    show_progress(run.progress, run.game_number);
+    if (block.console_ends[game] > console_from) {
+      settle_progress(run.progress);
+      run.console.put(std::string_view(block.console).substr(
+          console_from, block.console_ends[game] - console_from));
+      console_from = block.console_ends[game];
+    }
+    block.pgn.file.replay_held(run.pgn.file, text_from, block.text_marks[game]);
+    text_from = block.text_marks[game];
+    if (game + 1 == block.error_counts.size() && block.failure) throw *block.failure;
+    copy_score(block.score_of(game), score);
+    if (!finish_game(run, block.headers[game], score, block.error_counts[game])) return false;
+  }
+  return true;
+}
+
+// Several threads: games read in blocks on this thread, converted by the
+// workers, each with a converter of its own, and written here in order.
+void convert_in_parallel(RunState& run, size_t workers) {
+  std::vector<InputFile> libraries(workers);
+  std::vector<std::unique_ptr<GameConverter>> converters;
+  for (size_t worker = 0; worker < workers; ++worker) {
+    libraries[worker].share(run.source.lib);
+    converters.push_back(std::make_unique<GameConverter>(run.setup, libraries[worker], nullptr,
+                                                         ReportSink{nullptr, nullptr}));
+  }
+  uint32_t next_number = run.game_number;
+  bool input_left = run.interruption == 0;
+  GameHeader header;
+  auto score = std::make_unique<ScoreBuffer>();
+  run_in_order<GameBlock>(
+      workers, 2 * workers + 2,
+      [&](GameBlock& block) {
+        return read_block(run, block, next_number, input_left, header, *score);
+      },
+      [&](GameBlock& block, size_t worker) { convert_block(*converters[worker], block); },
+      [&](GameBlock& block) { return write_block(run, block, *score); });
 }
 
 void convert(RunState& run, int argc, char** argv) {
@@ -320,11 +366,12 @@ void convert(RunState& run, int argc, char** argv) {
   // finished: with -o it shows as a failed write instead.
   run.handlers.install(run.command.settings.has_output);
   print_banner(run.console, run.database_path, run.pgn.path);
-  if (const std::string& charset = run.command.settings.charset; !charset.empty()) {
-    if (!build_charset_table(charset, run.charset)) {
-      stop_run("\nUnknown character set " + charset + "\n");
+  const RunSettings& settings = run.command.settings;
+  if (!settings.charset.empty()) {
+    if (!build_charset_table(settings.charset, run.charset)) {
+      stop_run("\nUnknown character set " + settings.charset + "\n");
     }
-    run.tag_values.charset = &run.charset;
+    run.setup.charset = &run.charset;
   }
   refuse_overwrites(run);
   open_source(run.source.bfi, run.source.bfi_path);
@@ -332,18 +379,21 @@ void convert(RunState& run, int argc, char** argv) {
   print_ranges(run);
   open_remaining_files(run);
   load_name_library(run.source.lib, run.source.lib_path, run.library, run.console);
-  uint64_t library_size = 0;  // stays 0 when the size cannot be told
-  (void)run.source.lib.size(library_size);
-  reserve_tag_values(run.tag_values, library_size);
+  run.setup.rules = {settings.ignore_errors, settings.max_errors};
+  run.setup.export_format = settings.standard_export;
+  run.setup.library = &run.library;
+  run.setup.lib_path = &run.source.lib_path;
+  (void)run.source.lib.size(run.setup.library_size);  // stays 0 when it cannot be told
   seek_first_game(run.source, run.first);
 
-  NameSource names{run.source.lib, run.source.lib_path, run.library, run.tag_values};
   run.game_number = run.first;
-  // A stop signal is looked at between games: the game in progress is
-  // finished, and the run then ends as after its last game.
-  while (run.interruption == 0 && read_game_header(run.source, run.header) &&
-         run.game_number <= run.last) {
-    convert_game(run, names);
+  // The parallel run is taken for any range of two games or more, however
+  // small, so that every run with several threads goes its way.
+  const size_t workers = conversion_threads(settings);
+  if (workers > 1 && run.last > run.first) {
+    convert_in_parallel(run, workers);
+  } else {
+    convert_in_turn(run);
   }
   settle_progress(run.progress);
   if (run.errors.created) finish_error_database(run.errors, run.games_with_error);

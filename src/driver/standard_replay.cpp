@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "database/process_exit.h"
+#include "driver/game_conversion.h"
 #include "pgn/export_movetext.h"
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"
@@ -18,9 +19,8 @@ namespace {
 
 constexpr uint8_t no_mover = 16;
 
-void print_report(StandardReplay& game) {
-  settle_progress(game.progress);
-  game.progress.console.put(std::string_view(game.report.text, game.report.length));
+void print_move_report(StandardReplay& game) {
+  print_report(game.reports, std::string_view(game.report.text, game.report.length));
 }
 
 // "12...Nxe5" or "3.e4", as the console's invalid-move line names a move.
@@ -65,7 +65,7 @@ bool decode_half_move(std::span<const uint8_t> score, uint16_t& cursor, const Po
 // without ignore_errors the run ends here, with the comment in the .pgn.
 void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string_view comment) {
   put_comment(movetext, comment);
-  if (game.report.length > 0) print_report(game);
+  if (game.report.length > 0) print_move_report(game);
   if (game.report.stop_run) {
     commit_movetext(movetext.text);
     throw ProcessExit{1, {}, {}};

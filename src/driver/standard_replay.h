@@ -9,12 +9,13 @@
 #include <cstdint>
 
 #include "database/game_records.h"
-#include "driver/progress_counter.h"
 #include "pgn/pgn_writer.h"
 #include "replay/move_application.h"
 #include "replay/position.h"
 
-// What one game's replay works with; the run owns each and lends it.
+struct ReportSink;
+
+// What one game's replay works with; its converter owns each and lends it.
 struct StandardReplay {
   Position& position;
   DecoderState& decoder;
@@ -22,7 +23,7 @@ struct StandardReplay {
   const GameHeader& header;
   ReplayRules rules;
   MoveReport& report;
-  ProgressCounter& progress;  // settled before a report is printed on its console
+  ReportSink& reports;  // where the console texts of wrong moves go
   PgnWriter& pgn;
 };
 

@@ -40,6 +40,7 @@ struct Slot {
 
 template <typename Block>
 struct Shared {
+  explicit Shared(size_t window) : slots(window) {}
   std::mutex mutex;
   std::condition_variable work_ready;  // a block was queued, or the run stops
   std::condition_variable block_done;
@@ -59,8 +60,7 @@ void run_in_order(size_t workers, size_t window, Fill&& fill, Work&& work, Take&
   using namespace ordered_pipeline_detail;
   if (workers == 0) workers = 1;
   if (window == 0) window = 1;
-  Shared<Block> shared;
-  shared.slots.resize(window);
+  Shared<Block> shared(window);
 
   auto worker_loop = [&](size_t worker) {
     std::unique_lock<std::mutex> lock(shared.mutex);

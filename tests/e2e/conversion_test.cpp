@@ -177,7 +177,7 @@ TEST(Conversion, EmptyDatabaseWithAnEntry) {
 TEST(Conversion, UsageTexts) {
   const std::string usage =
       "\n\nSyntax:\npawnshift [-i] [-r range] [-m max_er] [-e er_base] [-s] [-c charset] "
-      "[-o output] [-h] filename.bfi\n"
+      "[-o output] [-j jobs] [-h] filename.bfi\n"
       "where option are:\n\n"
       "  -r range   - specifies the range of games to convert \n"
       "  -i         - to ignore errors\n"
@@ -186,6 +186,7 @@ TEST(Conversion, UsageTexts) {
       "  -s         - writes the PGN standard's export format\n"
       "  -c charset - converts names from charset (CP437, CP850, CP1252...) to UTF-8\n"
       "  -o output  - writes the PGN to output instead (- for standard output)\n"
+      "  -j jobs    - converts with jobs threads (default: one per processor)\n"
       "Filename is a mandatory parameter. The program creates filename.pgn\n"
       "(it means the path included in the filename will be used to create\n"
       "an output file).\n";
