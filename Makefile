@@ -50,7 +50,8 @@ fuzz:
 	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=3 -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ_DIR)/findings/$$target- \
-	    $(FUZZ_DIR)/work/$$target fuzz/corpus/$$target fuzz/regressions/$$target \
+	    $(FUZZ_DIR)/work/$$target fuzz/corpus/$$target \
+	    $$([ -d fuzz/regressions/$$target ] && echo fuzz/regressions/$$target) \
 	    > $(FUZZ_DIR)/$$target.log 2>&1; status=$$?; \
 	  grep -E '^(Done|stat::number_of_executed|==|SUMMARY|artifact)' $(FUZZ_DIR)/$$target.log; \
 	  if [ $$status -ne 0 ]; then tail -n 40 $(FUZZ_DIR)/$$target.log; exit 1; fi; \
