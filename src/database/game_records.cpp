@@ -47,6 +47,11 @@ bool read_game_header(SourceDatabase& db, GameHeader& header) {
 }
 
 uint16_t read_game_score(SourceDatabase& db, ScoreBuffer& score) {
+  score.length = read_game_score(db, score.bytes);
+  return score.length;
+}
+
+uint16_t read_game_score(SourceDatabase& db, uint8_t* bytes) {
   db.score_start = db.score_next;
   uint8_t entry[4];
   // No further entry: the last game's score runs to the end of ".bgb".
@@ -56,9 +61,9 @@ uint16_t read_game_score(SourceDatabase& db, ScoreBuffer& score) {
              std::to_string(db.score_next) + "\n");
   }
   uint32_t length = db.score_next - db.score_start;
-  if (!db.bgb.seek(db.score_start) || db.bgb.read(score.bytes, length) != length) {
+  if (!db.bgb.seek(db.score_start) || db.bgb.read(bytes, length) != length) {
     fail_read(db.bgb_path);
   }
-  score.length = static_cast<uint16_t>(length);
-  return score.length;
+  db.bgb.release_before(db.score_start);
+  return static_cast<uint16_t>(length);
 }

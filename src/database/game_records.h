@@ -57,3 +57,5 @@ void seek_first_game(SourceDatabase& db, uint32_t first);
 bool read_game_header(SourceDatabase& db, GameHeader& header);
 // The next game's score into `score`; returns its length, 1 to 4096.
 uint16_t read_game_score(SourceDatabase& db, ScoreBuffer& score);
+// The same into `bytes`, which has room for ScoreBuffer::capacity bytes.
+uint16_t read_game_score(SourceDatabase& db, uint8_t* bytes);

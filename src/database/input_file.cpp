@@ -30,6 +30,7 @@ void InputFile::close() {
   mapping_ = nullptr;
   mapping_size_ = 0;
   owns_mapping_ = false;
+  released_ = 0;
   bytes_ = buffer_.get();
   if (fd_ >= 0 && owns_fd_) ::close(fd_);
   fd_ = -1;
@@ -54,7 +55,20 @@ bool InputFile::map() {
   bytes_ = static_cast<const uint8_t*>(mapping);
   buffer_start_ = 0;
   buffer_length_ = size;
+  // Mostly read in turn: the system may read ahead generously.
+  (void)::madvise(mapping, size, MADV_SEQUENTIAL);
   return true;
+}
+
+void InputFile::release_through(uint64_t offset) {
+  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  uint64_t end = offset < mapping_size_ ? offset : mapping_size_;
+  end -= end % page;
+  if (end <= released_ || !owns_mapping_) return;
+  // Only advice: pages it cannot drop stay, and reads are right either way.
+  auto* start = static_cast<uint8_t*>(const_cast<void*>(mapping_)) + released_;
+  (void)::madvise(start, static_cast<size_t>(end - released_), MADV_DONTNEED);
+  released_ = end;
 }
 
 void InputFile::share(const InputFile& file) {

@@ -48,6 +48,14 @@ class InputFile {
   // open and keep its mapping while this one is in use; closing this one
   // leaves `file` as it is.
   void share(const InputFile& file);
+  // For a mapped file read from start to end: gives back to the system the
+  // mapped pages before `offset`, in steps of a few megabytes, so that the
+  // pages a long walk has read do not pile up in this process's memory. A
+  // later read there maps them in again; an unmapped file has nothing to
+  // give back.
+  void release_before(uint64_t offset) {
+    if (offset - released_ >= release_step && mapping_ != nullptr) release_through(offset);
+  }
 
   // Reads up to `count` bytes at the position and advances past them; fewer
   // come back at the end of the file or on a read error.
@@ -94,6 +102,9 @@ class InputFile {
   uint64_t buffered_offset() const { return position_ - buffer_start_; }
   size_t read_through_buffer(void* destination, size_t count);
   bool fill();
+  void release_through(uint64_t offset);
+
+  static constexpr uint64_t release_step = 4u << 20;
 
   int fd_ = -1;
   bool owns_fd_ = true;  // false for a second reader (see share)
@@ -108,4 +119,5 @@ class InputFile {
   uint64_t buffer_start_ = 0;  // file offset of bytes_[0]
   size_t buffer_length_ = 0;   // valid bytes at bytes_
   uint64_t position_ = 0;
+  uint64_t released_ = 0;  // the mapping's pages before this are given back
 };

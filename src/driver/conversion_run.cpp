@@ -231,7 +231,9 @@ struct GameBlock {
   uint32_t first_number = 0;
   std::vector<GameHeader> headers;
   std::vector<uint32_t> score_ends;  // each game's end in `scores`
-  std::vector<uint8_t> scores;
+  // Room for the scores up to the limit and one more of the longest kind.
+  std::unique_ptr<uint8_t[]> scores{new uint8_t[most_score_bytes + ScoreBuffer::capacity]};
+  size_t score_bytes = 0;
   std::optional<ProcessExit> read_failure;  // met reading the last game's score
 
   PgnWriter pgn;                   // held text of the games converted
@@ -244,7 +246,7 @@ struct GameBlock {
   GameBlock() { pgn.file.hold(); }
   std::span<const uint8_t> score_of(size_t game) const {
     const size_t begin = game == 0 ? 0 : score_ends[game - 1];
-    return {scores.data() + begin, score_ends[game] - begin};
+    return {scores.get() + begin, score_ends[game] - begin};
   }
 };
 
@@ -257,28 +259,29 @@ void copy_score(std::span<const uint8_t> bytes, ScoreBuffer& score) {
 
 // Reads the next games into `block`; false when there are none.
 bool read_block(RunState& run, GameBlock& block, uint32_t& next_number, bool& input_left,
-                GameHeader& header, ScoreBuffer& score) {
+                GameHeader& header) {
   block.headers.clear();
   block.score_ends.clear();
-  block.scores.clear();
+  block.score_bytes = 0;
   block.read_failure.reset();
   block.first_number = next_number;
   while (input_left && block.headers.size() < GameBlock::most_games &&
-         block.scores.size() < GameBlock::most_score_bytes) {
+         block.score_bytes < GameBlock::most_score_bytes) {
     if (!read_game_header(run.source, header) || next_number > run.last) {
       input_left = false;
       break;
     }
     ++next_number;
     block.headers.push_back(header);
-    if (!read_score(run.source, score, block.read_failure)) {
+    try {
+      block.score_bytes += read_game_score(run.source, block.scores.get() + block.score_bytes);
+    } catch (ProcessExit& exit) {
       // The game's turn raises the failure; nothing after it is read.
-      block.score_ends.push_back(static_cast<uint32_t>(block.scores.size()));
+      block.read_failure = std::move(exit);
       input_left = false;
-      break;
     }
-    block.scores.insert(block.scores.end(), score.bytes, score.bytes + score.length);
-    block.score_ends.push_back(static_cast<uint32_t>(block.scores.size()));
+    block.score_ends.push_back(static_cast<uint32_t>(block.score_bytes));
+    if (!input_left) break;
   }
   return !block.headers.empty();
 }
@@ -329,7 +332,10 @@ bool write_block(RunState& run, GameBlock& block, ScoreBuffer& score) {
     block.pgn.file.replay_held(run.pgn.file, text_from, block.text_marks[game]);
     text_from = block.text_marks[game];
     if (game + 1 == block.error_counts.size() && block.failure) throw *block.failure;
-    copy_score(block.score_of(game), score);
+    // Only a game going to the error database needs its score again.
+    if (block.error_counts[game] > 0 && run.command.settings.save_errors) {
+      copy_score(block.score_of(game), score);
+    }
     if (!finish_game(run, block.headers[game], score, block.error_counts[game])) return false;
   }
   return true;
@@ -345,15 +351,15 @@ void convert_in_parallel(RunState& run, size_t workers) {
     converters.push_back(std::make_unique<GameConverter>(run.setup, libraries[worker], nullptr,
                                                          ReportSink{nullptr, nullptr}));
   }
+  // Owned by the filling thread alone.
   uint32_t next_number = run.game_number;
   bool input_left = run.interruption == 0;
   GameHeader header;
+  // The taking thread's copy of a score going to the error database.
   auto score = std::make_unique<ScoreBuffer>();
   run_in_order<GameBlock>(
       workers, 2 * workers + 2,
-      [&](GameBlock& block) {
-        return read_block(run, block, next_number, input_left, header, *score);
-      },
+      [&](GameBlock& block) { return read_block(run, block, next_number, input_left, header); },
       [&](GameBlock& block, size_t worker) { convert_block(*converters[worker], block); },
       [&](GameBlock& block) { return write_block(run, block, *score); });
 }

@@ -87,3 +87,27 @@ TEST(InputFile, AnEmptyFileIsNotMapped) {
   uint8_t byte = 0;
   EXPECT_EQ(file.read(&byte, 1), 0u);
 }
+
+// Pages given back behind a long walk are read again right when the walk
+// turns back, and a file that is not mapped has nothing to give back.
+TEST(InputFile, PagesGivenBackAreReadAgain) {
+  TemporaryDirectory folder;
+  const size_t size = 9u << 20;
+  const std::string path = write_bytes(folder, "long", size);
+  for (bool mapped : {false, true}) {
+    InputFile file;
+    ASSERT_TRUE(file.open(path));
+    if (mapped) {
+      ASSERT_TRUE(file.map());
+    }
+    for (uint64_t at : {uint64_t{5} << 20, uint64_t{9} << 20, uint64_t{1} << 20}) {
+      file.release_before(at);
+    }
+    for (uint64_t at : {uint64_t{0}, uint64_t{4097}, (uint64_t{8} << 20) + 5, uint64_t{size} - 7}) {
+      ASSERT_TRUE(file.seek(static_cast<int64_t>(at)));
+      uint8_t bytes[7];
+      ASSERT_EQ(file.read(bytes, sizeof bytes), sizeof bytes) << at;
+      for (size_t i = 0; i < sizeof bytes; ++i) ASSERT_EQ(bytes[i], byte_at(at + i)) << at;
+    }
+  }
+}
