@@ -220,13 +220,16 @@ void convert_in_turn(RunState& run) {
   }
 }
 
-// A block of games for the parallel run: read in order on the run's thread,
-// converted by a worker into held text, and handed on in order.
+// A block of games for the parallel run: read in order on the filling
+// thread, converted by a worker into held text, and handed on in order on
+// the run's thread. Large enough that handing blocks between threads costs
+// little beside converting them (a block is several milliseconds of work),
+// small enough that the blocks in flight hold a few megabytes.
 struct GameBlock {
-  static constexpr size_t most_games = 256;
+  static constexpr size_t most_games = 1024;
   // Scores of this many bytes in all close a block early, so that a block's
   // text stays small however long its games.
-  static constexpr size_t most_score_bytes = 32 * 1024;
+  static constexpr size_t most_score_bytes = 128 * 1024;
 
   uint32_t first_number = 0;
   std::vector<GameHeader> headers;
@@ -357,8 +360,9 @@ void convert_in_parallel(RunState& run, size_t workers) {
   GameHeader header;
   // The taking thread's copy of a score going to the error database.
   auto score = std::make_unique<ScoreBuffer>();
+  // A block for each worker, one being filled and one being written.
   run_in_order<GameBlock>(
-      workers, 2 * workers + 2,
+      workers, workers + 2,
       [&](GameBlock& block) { return read_block(run, block, next_number, input_left, header); },
       [&](GameBlock& block, size_t worker) { convert_block(*converters[worker], block); },
       [&](GameBlock& block) { return write_block(run, block, *score); });

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -166,8 +167,8 @@ void grow_pool(TagValueCache& cache) {
 // is until the next name is looked up.
 const char* cached_tag_value(NameSource& names, int group, uint16_t number, LibraryPart pointers,
                              LibraryPart strings) {
-  uint32_t& offset = names.cache.offset[group][number];
-  if (offset == TagValueCache::unknown) [[unlikely]] {
+  uint32_t& offset = names.cache.offsets[static_cast<size_t>(group) * TagValueCache::numbers + number];
+  if (offset == 0) [[unlikely]] {
     offset = add_tag_value(names, number, pointers, strings);
   }
   return names.cache.pool.get() + offset;
@@ -198,12 +199,15 @@ char* put_name_tag(char* at, const FixedText<16>& tag, const char* entry) {
 }  // namespace
 
 void reserve_tag_values(TagValueCache& cache, uint64_t library_size) {
-  for (std::vector<uint32_t>& offsets : cache.offset) offsets.assign(65536, TagValueCache::unknown);
+  constexpr size_t entries = TagValueCache::group_count * TagValueCache::numbers;
+  cache.offsets.reset(static_cast<uint32_t*>(std::calloc(entries, sizeof(uint32_t))));
+  if (!cache.offsets) throw std::bad_alloc();
   constexpr uint64_t most = 64u << 20;
   const size_t capacity = static_cast<size_t>(library_size < most ? library_size : most);
   cache.pool.reset(new char[capacity + most_entry_size]);
   cache.pool_capacity = capacity + most_entry_size;
-  cache.pool_size = 0;
+  cache.pool[0] = 0;
+  cache.pool_size = 1;
 }
 
 std::string_view result_text(int16_t result) { return result_texts[result_index(result)]; }

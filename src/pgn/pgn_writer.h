@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +26,15 @@
 // may read into the next entry, or into the zero bytes after the last.
 struct TagValueCache {
   static constexpr int group_count = 3;  // players, sites, events
-  static constexpr uint32_t unknown = UINT32_MAX;
-  std::vector<uint32_t> offset[group_count];  // number -> offset in `pool`
+  static constexpr size_t numbers = 65536;  // per group
+  // Group and number -> offset in `pool`, 0 for a name not met yet (the
+  // pool's first byte is no entry's). Zeroed by the system when allocated,
+  // so that pages of numbers that no game names are never touched: a
+  // converter per thread costs only the names its games meet.
+  struct FreeMemory {
+    void operator()(uint32_t* memory) const { std::free(memory); }
+  };
+  std::unique_ptr<uint32_t[], FreeMemory> offsets;
   std::unique_ptr<char[]> pool;
   size_t pool_size = 0;
   size_t pool_capacity = 0;
