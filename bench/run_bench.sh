@@ -143,12 +143,21 @@ if "$program" -h 2>/dev/null | grep -q -- '-j jobs'; then
     echo "converting big.bfi with -j $jobs $runs times ..."
     options=(-j "$jobs")
     median_of big
-    [ -n "$one_thread" ] || one_thread=$median_of_runs
+    if [ -z "$one_thread" ]; then
+      one_thread=$median_of_runs
+      one_thread_peak_big=$peak
+      convert_timed slice10k
+      one_thread_peak_small=$peak
+    fi
     same=same
     [ "$(sha256sum <big.pgn | cut -d' ' -f1)" = "$pgn_sum" ] || same=DIFFERENT
     thread_rows+=("$(awk -v j="$jobs" -v s="$median_of_runs" -v one="$one_thread" -v same="$same" \
       'BEGIN { printf "  -j %-2d  %6.2f s  speed-up %5.2f (%.2f per thread)  output %s", j, s, one / s, one / s / j, same }')")
   done
+  # -s on one thread, against one thread without it.
+  options=(-s -j 1)
+  median_of big
+  standard_one_thread=$median_of_runs
   options=()
   copies=()
   for ((run = 1; run <= runs; ++run)); do
@@ -176,6 +185,10 @@ fi
     printf "-s            %.2f s median, %.2f times the default run\n", s, s / d }'
   echo "-s sha256     $standard_sum"
   if [ ${#thread_rows[@]} -gt 0 ]; then
+    awk -v a="$one_thread_peak_small" -v c="$one_thread_peak_big" -v n="$(group "$games")" 'BEGIN {
+      printf "peak RSS -j 1 10,000 games: %.1f MiB   %s games: %.1f MiB\n", a / 1024, n, c / 1024 }'
+    awk -v s="$standard_one_thread" -v d="$one_thread" 'BEGIN {
+      printf "-s -j 1       %.2f s median, %.2f times the -j 1 run\n", s, s / d }'
     echo "threads       (the default -j is one per processor: $(nproc) here)"
     printf '%s\n' "${thread_rows[@]}"
     awk -v c="$copy_seconds" -v d="$median_seconds" 'BEGIN {
