@@ -65,7 +65,7 @@ TEST(Interruption, SignalEndsTheRunAfterAWholeGameWithEveryFileFinished) {
     const std::string pgn = c.to_standard_output ? run.standard_output : db.pgn();
     EXPECT_EQ(game_count_of(pgn), counts->converted);
     const std::string range = "1-" + std::to_string(counts->converted + 1);
-    ASSERT_EQ(db.run({"-i", "-r", range, "-o", "further.pgn", "db"}).exit_status, 0);
+    ASSERT_EQ(db.run_as_given({"-i", "-r", range, "-o", "further.pgn", "db"}).exit_status, 0);
     Bytes further_bytes = read_file_bytes(db.folder / "further.pgn");
     const std::string further(further_bytes.begin(), further_bytes.end());
     ASSERT_LT(pgn.size(), further.size());
