@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,10 +14,13 @@ namespace {
 // Larger files are left unread: the sparse database of nearly 4 GiB.
 constexpr uintmax_t largest_held = 64u << 20;
 
-std::string bytes_of(const fs::path& path) {
+std::string bytes_of(const fs::path& path, uintmax_t size) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(size, '\0');
+  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size)) || in.peek() != EOF) {
+    throw std::runtime_error("cannot read " + path.string());
+  }
+  return bytes;
 }
 
 FolderEntry entry_of(const fs::directory_entry& entry) {
@@ -34,7 +36,7 @@ FolderEntry entry_of(const fs::directory_entry& entry) {
     state.size = fs::file_size(entry.path());
     state.whole = state.size <= largest_held;
     if (state.whole) {
-      state.bytes = bytes_of(entry.path());
+      state.bytes = bytes_of(entry.path(), state.size);
     } else {
       state.time = fs::last_write_time(entry.path());
     }
@@ -183,5 +185,6 @@ void expect_same_at_one_and_four_jobs(const std::vector<std::string>& arguments,
   std::string shown;
   for (const std::string& argument : arguments) shown += " " + argument;
   SCOPED_TRACE("-j 1 and -j 4 with" + shown);
-  expect_same_traces(run_with_jobs(arguments, options, 1), run_with_jobs(arguments, options, 4));
+  const RunTrace one = run_with_jobs(arguments, options, 1);
+  expect_same_traces(one, run_with_jobs(arguments, options, 4));
 }
