@@ -6,7 +6,8 @@ SAMPLE := examples/sample
 
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 15
-FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_conversion fuzz_standard_san
+FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_conversion fuzz_conversion_jobs \
+  fuzz_standard_san
 
 TSAN_DIR := build/tsan
 

@@ -29,13 +29,13 @@ FixtureDatabase seed_database(int games) {
   for (int n = 0; n < games; ++n) {
     FixtureGame game;
     game.score = n % 2 ? Bytes{130, 130, 124, 135, 97, 108, 70, 87, 135, 255} : opening;
-    game.header.move_count = static_cast<int16_t>(5 + n);
-    game.header.white_name = static_cast<uint16_t>(248 + n);
+    game.header.move_count = static_cast<int16_t>(5 + n % 40);
+    game.header.white_name = static_cast<uint16_t>(248 + n % 12);
     game.header.black_name = 1;
     game.header.site_name = 1;
     game.header.event_name = 1;
     game.header.eco = 0x4303;
-    game.captures = Bytes(static_cast<size_t>(n * 9), 1);
+    game.captures = Bytes(static_cast<size_t>(n % 3 * 9), 1);
     database.games.push_back(game);
   }
   return database;
@@ -100,10 +100,17 @@ int main(int argc, char** argv) {
   accented.library.players[248] = std::string("Gr\x81nfeld \xB0\xFF\0x", 14);
   accented.library.sites = {"K\x94ln \"\x9D\""};
   for (const auto& [option, charset] : options) {
-    write_seed(out / "fuzz_conversion",
-               "db_options_" + std::to_string(option) +
-                   (charset == 0 ? "" : "_charset_" + std::to_string(charset)),
-               conversion_input(charset == 0 ? seed_database(3) : accented, option, charset));
+    const std::string name = "db_options_" + std::to_string(option) +
+                             (charset == 0 ? "" : "_charset_" + std::to_string(charset));
+    const Bytes seed = conversion_input(charset == 0 ? seed_database(3) : accented, option, charset);
+    // The same seeds for the comparison of -j 1 with -j 3.
+    write_seed(out / "fuzz_conversion", name, seed);
+    write_seed(out / "fuzz_conversion_jobs", name, seed);
+  }
+  // And databases of several blocks of games for it, with and without -i -e.
+  for (const uint8_t option : {0x00, 0x03, 0x13}) {
+    write_seed(out / "fuzz_conversion_jobs", "many_games_options_" + std::to_string(option),
+               conversion_input(seed_database(600), option, 0));
   }
   return 0;
 }

@@ -10,22 +10,35 @@
 #include <string>
 #include <vector>
 
+#include "e2e/jobs_agreement.h"
 #include "support/file_bytes.h"
 #include "support/program_runner.h"
 #include "support/tesmar_writer.h"
 
 // A fixture database "db" in its own folder; the program runs in that folder
-// so every path it prints is short and fixed.
+// so every path it prints is short and fixed. Each run is first made at -j 1
+// and at -j 4 from the folder as it is, which must leave the same; the run
+// whose result is returned is then made as asked, so a test's expectations
+// are of the run without -j.
 struct E2eDatabase {
   TemporaryDirectory folder;
   FixtureDatabase database;
 
   void write() { write_database(folder / "db", database); }
-  RunResult run(std::vector<std::string> arguments) {
+  RunOptions options() const {
     RunOptions options;
     options.working_directory = folder.path();
     options.program_name = "pawnshift";
-    return run_program(arguments, options);
+    return options;
+  }
+  RunResult run(std::vector<std::string> arguments) {
+    expect_same_at_one_and_four_jobs(arguments, options());
+    return run_as_given(arguments);
+  }
+  // Only the run asked for: for the long runs that look again at what
+  // another run left, whose own threads are not what is tested.
+  RunResult run_as_given(std::vector<std::string> arguments) {
+    return run_program(arguments, options());
   }
   std::string pgn() const {
     Bytes bytes = read_file_bytes(folder / "db.pgn");
@@ -120,7 +133,7 @@ inline void expect_error_database_of(E2eDatabase& db, uint32_t games) {
   Bytes bfi = read_file_bytes(db.folder / "errs.bfi");
   EXPECT_EQ(load_u32le_at(bfi, 49), games);
   EXPECT_EQ(std::filesystem::file_size(db.folder / "errs.bgh"), 24u * games);
-  RunResult back = db.run({"-i", "errs"});
+  RunResult back = db.run_as_given({"-i", "errs"});
   EXPECT_EQ(back.exit_status, 0);
   std::optional<SummaryCounts> counts = summary_at_end(back.standard_output);
   ASSERT_TRUE(counts) << back.standard_output.substr(0, 300);

@@ -30,6 +30,21 @@ size_t game_count_of(const std::string& pgn) {
   return games;
 }
 
+// The games' part of a console: from after the line that tells the range
+// to the summary (or the end).
+std::string games_part(const std::string& console) {
+  const size_t from = console.find(" will be converted (");
+  if (from == std::string::npos) return "";
+  const size_t begin = console.find('\n', from) + 1;
+  const size_t end = console.find("\nThere were ", begin);
+  return console.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+std::string text_of(const fs::path& path) {
+  Bytes bytes = read_file_bytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 TEST(Interruption, SignalEndsTheRunAfterAWholeGameWithEveryFileFinished) {
@@ -40,10 +55,13 @@ TEST(Interruption, SignalEndsTheRunAfterAWholeGameWithEveryFileFinished) {
   struct Case {
     int signal;
     bool to_standard_output;  // -o -: the PGN on standard output, the console on standard error
+    const char* jobs;         // -j jobs, or none
   };
-  const Case cases[] = {{SIGINT, false}, {SIGTERM, true}, {SIGHUP, false}};
+  const Case cases[] = {{SIGINT, false, nullptr}, {SIGTERM, true, nullptr},
+                        {SIGHUP, false, nullptr}, {SIGINT, false, "4"},
+                        {SIGTERM, true, "4"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(strsignal(c.signal));
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.jobs ? " at -j " + std::string(c.jobs) : ""));
     fs::remove(db.folder / "db.pgn");
     RunOptions options;
     options.working_directory = db.folder.path();
@@ -51,6 +69,7 @@ TEST(Interruption, SignalEndsTheRunAfterAWholeGameWithEveryFileFinished) {
     options.signals = {{c.signal, c.to_standard_output ? fs::path() : db.folder / "db.pgn", 1}};
     std::vector<std::string> arguments = {"-i", "-e", "errs", "db"};
     if (c.to_standard_output) arguments.insert(arguments.begin(), {"-o", "-"});
+    if (c.jobs) arguments.insert(arguments.begin(), {"-j", c.jobs});
     RunResult run = run_program(arguments, options);
     ASSERT_EQ(run.signals_sent, 1u) << "the run ended before the signal: make the database larger";
 
@@ -65,7 +84,7 @@ TEST(Interruption, SignalEndsTheRunAfterAWholeGameWithEveryFileFinished) {
     const std::string pgn = c.to_standard_output ? run.standard_output : db.pgn();
     EXPECT_EQ(game_count_of(pgn), counts->converted);
     const std::string range = "1-" + std::to_string(counts->converted + 1);
-    ASSERT_EQ(db.run({"-i", "-r", range, "-o", "further.pgn", "db"}).exit_status, 0);
+    ASSERT_EQ(db.run_as_given({"-i", "-r", range, "-o", "further.pgn", "db"}).exit_status, 0);
     Bytes further_bytes = read_file_bytes(db.folder / "further.pgn");
     const std::string further(further_bytes.begin(), further_bytes.end());
     ASSERT_LT(pgn.size(), further.size());
@@ -74,6 +93,27 @@ TEST(Interruption, SignalEndsTheRunAfterAWholeGameWithEveryFileFinished) {
 
     EXPECT_EQ(counts->with_error, counts->converted / 10);
     expect_error_database_of(db, counts->with_error);
+
+    // And exactly what one thread leaves over those games alone: the PGN,
+    // the games' console text, the error database's every file (its name,
+    // which the files hold, the same in a folder of its own).
+    const std::string last = std::to_string(counts->converted);
+    fs::remove_all(db.folder / "alone");
+    fs::create_directory(db.folder / "alone");
+    RunResult alone = db.run_as_given(
+        {"-j", "1", "-i", "-e", "alone/errs", "-r", "1-" + last, "-o", "alone/db.pgn", "db"});
+    ASSERT_EQ(alone.exit_status, 0);
+    EXPECT_TRUE(text_of(db.folder / "alone" / "db.pgn") == pgn);
+    EXPECT_NE(games_part(console), "");
+    EXPECT_EQ(games_part(console), games_part(alone.standard_output));
+    for (Member member : all_members) {
+      const fs::path kept = member_path(db.folder / "errs", member);
+      const fs::path expected = member_path(db.folder / "alone" / "errs", member);
+      EXPECT_EQ(fs::exists(kept), fs::exists(expected)) << kept;
+      if (fs::exists(expected)) {
+        EXPECT_TRUE(text_of(kept) == text_of(expected)) << kept;
+      }
+    }
   }
 }
 

@@ -101,6 +101,7 @@ TEST(Output, EarlyEndsOnStandardErrorAndFailedWritesNamingTheOutput) {
   RunOptions options;
   options.working_directory = db.folder.path();
   options.standard_output_file = "/dev/full";
+  expect_same_at_one_and_four_jobs({"-i", "-o", "-", "db"}, options);
   RunResult full_stdout = run_program({"-i", "-o", "-", "db"}, options);
   EXPECT_EQ(full_stdout.exit_status, 1);
   EXPECT_TRUE(full_stdout.standard_error.ends_with("\nWrite error -- <standard output>\n"))
@@ -167,6 +168,7 @@ TEST(Output, OverEitherDatabaseIsRefusedBeforeAnythingIsOpened) {
   RunOptions options;
   options.working_directory = folder;
   options.standard_output_file = folder / "db.bfi";
+  expect_same_at_one_and_four_jobs({"-o", "-", "db"}, options);
   RunResult onto_member = run_program({"-o", "-", "db"}, options);
   EXPECT_EQ(onto_member.exit_status, 1);
   EXPECT_EQ(onto_member.standard_error,
@@ -186,12 +188,14 @@ TEST(Output, AReaderThatClosesThePipeEndsTheRunQuietly) {
     options.working_directory = db.folder.path();
     options.program_name = "pawnshift";
     options.close_output_after = 0;
+    expect_same_at_one_and_four_jobs({"-i", "-o", "-", "db"}, options);
     RunResult closed = run_program({"-i", "-o", "-", "db"}, options);
     EXPECT_EQ(closed.exit_status, 1);
     EXPECT_EQ(closed.standard_error + summary(3, 2), read_to_end.standard_error);
   }
   // Closed early in a long run: the run ends with the game whose write
-  // failed, and the error database is finished with the games before it.
+  // failed, and the error database is finished with the games before it;
+  // on one thread or on four, where it is the same game, written in turn.
   E2eDatabase db;
   const uint32_t game_count = 20000;
   db.database = long_run_database(game_count);
@@ -199,13 +203,18 @@ TEST(Output, AReaderThatClosesThePipeEndsTheRunQuietly) {
   RunOptions options;
   options.working_directory = db.folder.path();
   options.close_output_after = 1;
-  RunResult closed = run_program({"-i", "-e", "errs", "-o", "-", "db"}, options);
-  EXPECT_EQ(closed.exit_status, 1);
-  EXPECT_EQ(closed.standard_error.find("There were"), std::string::npos);
-  EXPECT_EQ(closed.standard_error.find("Write error"), std::string::npos);
-  const uint32_t last_game = last_counter(closed.standard_error);
-  EXPECT_GT(last_game, 0u);
-  EXPECT_LT(last_game, game_count);
-  // Every tenth game has a wrong move; the last one's was never exported.
-  expect_error_database_of(db, (last_game - 1) / 10);
+  for (std::vector<std::string> jobs : {std::vector<std::string>{}, {"-j", "4"}}) {
+    SCOPED_TRACE(jobs.empty() ? "without -j" : "at -j 4");
+    std::vector<std::string> arguments = {"-i", "-e", "errs", "-o", "-", "db"};
+    arguments.insert(arguments.begin(), jobs.begin(), jobs.end());
+    RunResult closed = run_program(arguments, options);
+    EXPECT_EQ(closed.exit_status, 1);
+    EXPECT_EQ(closed.standard_error.find("There were"), std::string::npos);
+    EXPECT_EQ(closed.standard_error.find("Write error"), std::string::npos);
+    const uint32_t last_game = last_counter(closed.standard_error);
+    EXPECT_GT(last_game, 0u);
+    EXPECT_LT(last_game, game_count);
+    // Every tenth game has a wrong move; the last one's was never exported.
+    expect_error_database_of(db, (last_game - 1) / 10);
+  }
 }
