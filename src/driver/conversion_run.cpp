@@ -224,9 +224,11 @@ void convert_in_turn(RunState& run) {
 // thread, converted by a worker into held text, and handed on in order on
 // the run's thread. Large enough that handing blocks between threads costs
 // little beside converting them (a block is several milliseconds of work),
-// small enough that the blocks in flight hold a few megabytes.
+// small enough that the blocks in flight hold a few megabytes; a shorter
+// range is cut into smaller blocks, so that every worker has some.
 struct GameBlock {
   static constexpr size_t most_games = 1024;
+  static constexpr size_t fewest_games = 16;
   // Scores of this many bytes in all close a block early, so that a block's
   // text stays small however long its games.
   static constexpr size_t most_score_bytes = 128 * 1024;
@@ -261,14 +263,14 @@ void copy_score(std::span<const uint8_t> bytes, ScoreBuffer& score) {
 }
 
 // Reads the next games into `block`; false when there are none.
-bool read_block(RunState& run, GameBlock& block, uint32_t& next_number, bool& input_left,
-                GameHeader& header) {
+bool read_block(RunState& run, GameBlock& block, size_t games_per_block, uint32_t& next_number,
+                bool& input_left, GameHeader& header) {
   block.headers.clear();
   block.score_ends.clear();
   block.score_bytes = 0;
   block.read_failure.reset();
   block.first_number = next_number;
-  while (input_left && block.headers.size() < GameBlock::most_games &&
+  while (input_left && block.headers.size() < games_per_block &&
          block.score_bytes < GameBlock::most_score_bytes) {
     if (!read_game_header(run.source, header) || next_number > run.last) {
       input_left = false;
@@ -354,6 +356,10 @@ void convert_in_parallel(RunState& run, size_t workers) {
     converters.push_back(std::make_unique<GameConverter>(run.setup, libraries[worker], nullptr,
                                                          ReportSink{nullptr, nullptr}));
   }
+  // Four blocks for each worker at least, as long as they hold a few games.
+  const uint64_t range_games = uint64_t{run.last} - run.game_number + 1;
+  const size_t games_per_block = static_cast<size_t>(std::clamp<uint64_t>(
+      range_games / (4 * workers), GameBlock::fewest_games, GameBlock::most_games));
   // Owned by the filling thread alone.
   uint32_t next_number = run.game_number;
   bool input_left = run.interruption == 0;
@@ -363,7 +369,9 @@ void convert_in_parallel(RunState& run, size_t workers) {
   // A block for each worker, one being filled and one being written.
   run_in_order<GameBlock>(
       workers, workers + 2,
-      [&](GameBlock& block) { return read_block(run, block, next_number, input_left, header); },
+      [&](GameBlock& block) {
+        return read_block(run, block, games_per_block, next_number, input_left, header);
+      },
       [&](GameBlock& block, size_t worker) { convert_block(*converters[worker], block); },
       [&](GameBlock& block) { return write_block(run, block, *score); });
 }

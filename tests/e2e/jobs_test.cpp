@@ -14,7 +14,8 @@ namespace {
 
 // Enough that the PGN outgrows its first megabyte.
 constexpr uint32_t game_count = 4000;
-// In the sixth block of 256 games, well inside it.
+// Well inside a later block: at -j 4 a range of 2,000 games goes in blocks
+// of 125.
 constexpr uint32_t failing_game = 1400;
 
 // The 41-move games of long_run_database; the wrong ones only where a case
