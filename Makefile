@@ -11,7 +11,7 @@ FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_convers
 
 TSAN_DIR := build/tsan
 
-.PHONY: all build run test tsan install clean format fuzz fuzz-seeds sample
+.PHONY: all build run test tsan check install clean format fuzz fuzz-seeds sample
 
 all: build
 
@@ -38,6 +38,11 @@ tsan:
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target pawnshift parallel_tests e2e_tests make_bench_db random_scores_db
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  ctest --output-on-failure -j $(JOBS) -R '^(parallel|e2e)\.'
+
+# Every test there is: the sanitizer build's tests, the threaded run under
+# ThreadSanitizer, and each fuzz target for a bounded time.
+check: test tsan
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
 
 # Each fuzz target for FUZZ_SECONDS under ASan + UBSan, from its seed corpus;
 # any finding fails (it is saved under build/fuzz/findings/ and becomes a
