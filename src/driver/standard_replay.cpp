@@ -137,11 +137,14 @@ int32_t replay_standard_game(StandardReplay& game) {
   uint16_t cursor = 0;
   uint64_t occupied = occupancy_of(position);
   int32_t error_count = 0;
+  // Whether the side to move is in check, from the move before (none before
+  // the first): judge_move then looks only where the move can open a line.
+  CheckState now = CheckState::none;
   for (int32_t index = 0; index < half_move_limit; ++index) {
     const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
     Move move;
     if (!decode_half_move(score, cursor, position, side, game.decoder, move)) break;
-    const MoveFault fault = judge_move(position, side, occupied, rights, move);
+    const MoveFault fault = judge_move(position, side, occupied, rights, move, now);
     if (fault != MoveFault::none) [[unlikely]] {
       error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
       break;
@@ -161,8 +164,8 @@ int32_t replay_standard_game(StandardReplay& game) {
       break;
     }
     update_castling_rights(rights, move);
-    const std::string_view suffix =
-        check_suffix_of(check_state(position, other_side(side), occupied));
+    now = check_state(position, other_side(side), occupied, move);
+    const std::string_view suffix = check_suffix_of(now);
     std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
     end += suffix.size();
     put_short_token(movetext, san, static_cast<size_t>(end - san));
