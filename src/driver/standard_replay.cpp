@@ -46,14 +46,14 @@ std::string squares_of(const Move& move) {
 }
 
 // The replay's decoding of the half-move at `cursor`: the one-byte slot
-// codes of nearly every half-move the short way (true in `slot`), anything
-// else in full.
+// codes of nearly every half-move the short way (`slot` then holds it, for
+// the one pass that plays it), anything else in full.
 bool decode_half_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
-                      uint8_t side, DecoderState& decoder, Move& move, bool& slot) {
-  SlotMove named;
-  slot = decode_slot_move(score, cursor, position, side, decoder, named);
-  if (slot) [[likely]] {
-    move = named.move;
+                      uint8_t side, DecoderState& decoder, Move& move, SlotMove& slot,
+                      bool& named) {
+  named = decode_slot_move(score, cursor, position, side, decoder, slot);
+  if (named) [[likely]] {
+    move = slot.move;
   } else if (!decode_move(score, cursor, position, side, decoder, move)) {
     return false;
   }
@@ -143,13 +143,12 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   // Whether the side to move is in check, from the move before (none before
   // the first): judge_move then looks only where the move can open a line.
   CheckState now = CheckState::none;
-  PawnSlotMemory pawn_slots = pawn_slot_memory_of(position);
   for (int32_t index = 0; index < half_move_limit; ++index) {
     const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
     Move move;
-    bool slot = false;
-    const uint16_t move_start = cursor;
-    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot)) break;
+    SlotMove slot;
+    bool named = false;
+    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) break;
     const MoveFault fault = judge_move(position, side, occupied, rights, move, now);
     if (fault != MoveFault::none) [[unlikely]] {
       error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
@@ -161,19 +160,14 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
     // A legal chess move passes the replay's own tests as well (the piece
     // moves so over a free path, and leaves no line it shields), so it plays
     // with no report and no weight. A slot move is played by the replay's
-    // one pass, which decodes it once more, tests it and plays it as
-    // apply_move would (its SAN, the default one, is not used); any other
+    // one pass, which tests it and plays it as apply_move would; any other
     // move, and a slot move that the one pass leaves, by apply_move. Should
     // the replay ever refuse a move, its report ends the game as a wrong
     // move's does.
     int32_t weight = 0;
-    char default_san[16];
-    uint16_t replay_cursor = move_start;
-    if (!slot || play_slot_move(position, side, occupied, score, replay_cursor, game.decoder,
-                                pawn_slots, default_san) == nullptr) [[unlikely]] {
+    if (!named || !play_decoded_slot_move(position, side, occupied, slot)) [[unlikely]] {
       weight = apply_move(position, side, occupied, move, static_cast<int16_t>(index), game.rules,
                           game.report);
-      pawn_slots = pawn_slot_memory_of(position);
     }
     if (weight != 0) [[unlikely]] {
       // The SAN, still past the movetext's end, is copied into the comment
