@@ -24,6 +24,5 @@ constexpr std::array<uint8_t, 64> rights_kept = make_rights_kept();
 }  // namespace
 
 void update_castling_rights(CastlingRights& rights, const Move& move) {
-  // Once both sides have lost every right, as in most of a game, nothing is left to drop.
-  if (rights.bits != 0) rights.bits &= rights_kept[move.from & 63] & rights_kept[move.to & 63];
+  rights.bits &= rights_kept[move.from & 63] & rights_kept[move.to & 63];
 }

@@ -152,16 +152,13 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
   return MoveFault::none;
 }
 
-// Whether the side's king, out of check or in it, stays unattacked once a
-// piece of the side has made an ordinary move or capture from `from` to `to`.
-[[gnu::noinline]] bool king_safe_after(const Position& position, uint8_t side, uint64_t occupied,
-                                       unsigned from, unsigned to, bool in_check) {
+// Whether the side's king, in check now, is unattacked once a piece of the
+// side has made an ordinary move or capture from `from` to `to`.
+[[gnu::noinline]] bool check_ended_by(const Position& position, uint8_t side, uint64_t occupied,
+                                      unsigned from, unsigned to) {
   const uint64_t to_bit = uint64_t{1} << to;
   const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
-  const Square king = king_square(position, side);
-  if (in_check) return !is_attacked(position, king, other_side(side), after, to_bit);
-  return attacker_through(position, king, static_cast<Square>(from), other_side(side), after,
-                          static_cast<Square>(to)) == 0;
+  return !is_attacked(position, king_square(position, side), other_side(side), after, to_bit);
 }
 
 // Whether the side's king may step from `from` to `to`: no enemy piece
@@ -185,7 +182,9 @@ inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t oc
   const unsigned to = move.to & 63;
   const unsigned type = position.board[from] ^ side;  // 1..6 for a piece of the side
   const unsigned target = position.board[to];
-  if (target != 0 && (((target ^ side) & colour_black) == 0 || (target & type_bits) == type_king)) {
+  // Onto a piece of its own side or the enemy king: combined as bits, since
+  // a branch on a capture would often be mispredicted.
+  if ((target != 0) & ((((target ^ side) & colour_black) == 0) | ((target & type_bits) == type_king))) {
     return false;
   }
   const uint64_t to_bit = uint64_t{1} << to;
@@ -211,11 +210,11 @@ inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t oc
   } else {
     return false;
   }
-  const Square king = king_square(position, side);
-  if (!in_check && (!share_line(king, from) || (squares_between(king, from) & occupied) != 0)) {
-    return true;
-  }
-  return king_safe_after(position, side, occupied, from, to, in_check);
+  if (in_check) [[unlikely]]
+    return check_ended_by(position, side, occupied, from, to);
+  const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
+  return attacker_through(position, king_square(position, side), static_cast<Square>(from),
+                          other_side(side), after, static_cast<Square>(to)) == 0;
 }
 
 MoveFault judge_known(const Position& position, uint8_t side, uint64_t occupied,
