@@ -100,29 +100,12 @@ size_t replay_score_as_run(const CorpusGame& game, Position& position, DecoderSt
   return static_cast<size_t>(index);
 }
 
-// The general loop without any SAN: what the rules below add to.
-size_t replay_score_bare(const CorpusGame& game, Position& position, DecoderState& decoder) {
-  const ReplayRules rules{true, 10};
-  MoveReport report{};
-  Move move{};
-  std::span<const uint8_t> score(game.score);
-  setup_start_position(position, decoder);
-  uint64_t occupied = occupancy_of(position);
-  uint16_t cursor = 0;
-  const int32_t limit = 2 * static_cast<int32_t>(game.move_count);
-  int32_t index = 0;
-  for (; index < limit; ++index) {
-    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
-    if (!decode_move(score, cursor, position, side, decoder, move)) break;
-    benchmark::DoNotOptimize(
-        apply_move(position, side, occupied, move, static_cast<int16_t>(index), rules, report));
-  }
-  return static_cast<size_t>(index);
-}
-
-// The general loop with the full rules of the standard export: each move
-// judged, written in standard SAN and given its check suffix after it is played.
-size_t replay_score_standard(const CorpusGame& game, Position& position, DecoderState& decoder) {
+// The general loop with (`full_rules`) or without the full rules of the
+// standard export: each move judged, written in standard SAN and given its
+// check suffix after it is played. Without them, no SAN at all: what the
+// rules add to.
+template <bool full_rules>
+size_t replay_score_general(const CorpusGame& game, Position& position, DecoderState& decoder) {
   const ReplayRules rules{true, 10};
   MoveReport report{};
   char san[16];
@@ -138,6 +121,11 @@ size_t replay_score_standard(const CorpusGame& game, Position& position, Decoder
   for (; index < limit; ++index) {
     const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
     if (!decode_move(score, cursor, position, side, decoder, move)) break;
+    if (!full_rules) {
+      benchmark::DoNotOptimize(
+          apply_move(position, side, occupied, move, static_cast<int16_t>(index), rules, report));
+      continue;
+    }
     if (judge_move(position, side, occupied, rights, move, now) != MoveFault::none) break;
     char* end = write_standard_san(position, side, occupied, move, san);
     apply_move(position, side, occupied, move, static_cast<int16_t>(index), rules, report);
@@ -391,9 +379,9 @@ int main(int argc, char** argv) {
                                std::cref(data));
   benchmark::RegisterBenchmark("replay_game/as_run", replay_game_bench<replay_score_as_run>,
                                std::cref(data));
-  benchmark::RegisterBenchmark("replay_game/bare", replay_game_bench<replay_score_bare>,
+  benchmark::RegisterBenchmark("replay_game/bare", replay_game_bench<replay_score_general<false>>,
                                std::cref(data));
-  benchmark::RegisterBenchmark("replay_game/standard", replay_game_bench<replay_score_standard>,
+  benchmark::RegisterBenchmark("replay_game/standard", replay_game_bench<replay_score_general<true>>,
                                std::cref(data));
   benchmark::RegisterBenchmark("lookup_name/players", lookup_name_bench, std::ref(library),
                                pointers_to_names, names, bench_player_count);
