@@ -2,8 +2,9 @@
 // lookup, on the complete games of the real-games corpus: decode_move,
 // format_san, apply_move, a whole game's replay through these general
 // functions (decode, SAN, apply) and as the run does it (the one-pass plain
-// half-move, the general functions for the others), and lookup_name on the
-// benchmark database's library.
+// half-move, the general functions for the others), the full rules of the
+// standard export (judge_move, write_standard_san, check_state, alone and in
+// a whole game's replay), and lookup_name on the benchmark database's library.
 // The corpus folder is PAWNSHIFT_CORPUS_DIR from the environment, else the
 // one the build was configured with.
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include "replay/position.h"
 #include "replay/san_writer.h"
 #include "replay/slot_move.h"
+#include "rules/chess_rules.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ struct RecordedHalfMove {
   uint16_t cursor;
   Move move;
   uint32_t game;  // index into ReplayData::games
+  CastlingRights rights;  // held before the move
+  CheckState now;         // of the side to move, before the move
 };
 
 struct ReplayData {
@@ -96,6 +100,44 @@ size_t replay_score_as_run(const CorpusGame& game, Position& position, DecoderSt
   return static_cast<size_t>(index);
 }
 
+// The general loop with (`full_rules`) or without the full rules of the
+// standard export: each move judged, written in standard SAN and given its
+// check suffix after it is played. Without them, no SAN at all: what the
+// rules add to.
+template <bool full_rules>
+size_t replay_score_general(const CorpusGame& game, Position& position, DecoderState& decoder) {
+  const ReplayRules rules{true, 10};
+  MoveReport report{};
+  char san[16];
+  Move move{};
+  CastlingRights rights;
+  CheckState now = CheckState::none;
+  std::span<const uint8_t> score(game.score);
+  setup_start_position(position, decoder);
+  uint64_t occupied = occupancy_of(position);
+  uint16_t cursor = 0;
+  const int32_t limit = 2 * static_cast<int32_t>(game.move_count);
+  int32_t index = 0;
+  for (; index < limit; ++index) {
+    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
+    if (!decode_move(score, cursor, position, side, decoder, move)) break;
+    if (!full_rules) {
+      benchmark::DoNotOptimize(
+          apply_move(position, side, occupied, move, static_cast<int16_t>(index), rules, report));
+      continue;
+    }
+    if (judge_move(position, side, occupied, rights, move, now) != MoveFault::none) break;
+    char* end = write_standard_san(position, side, occupied, move, san);
+    apply_move(position, side, occupied, move, static_cast<int16_t>(index), rules, report);
+    update_castling_rights(rights, move);
+    now = check_state(position, other_side(side), occupied, move);
+    const std::string_view suffix = check_suffix_of(now);
+    for (const char c : suffix) *end++ = c;
+    benchmark::DoNotOptimize(san);
+  }
+  return static_cast<size_t>(index);
+}
+
 // The same loop, keeping every half-move's inputs for the single-step benchmarks.
 void record_score(const CorpusGame& game, uint32_t game_index, ReplayData& data) {
   const ReplayRules rules{true, 10};
@@ -113,8 +155,10 @@ void record_score(const CorpusGame& game, uint32_t game_index, ReplayData& data)
     half_move.cursor = cursor;
     half_move.game = game_index;
     if (!decode_move(score, cursor, position, decoder, half_move.move)) break;
+    half_move.now = check_state(position, position.side_to_move, occupancy_of(position));
     data.half_moves.push_back(half_move);
     apply_move(position, half_move.move, static_cast<int16_t>(index), rules, report);
+    update_castling_rights(half_move.rights, half_move.move);
   }
 }
 
@@ -175,6 +219,66 @@ void apply_move_bench(benchmark::State& state, const ReplayData& data) {
       }
     }
     benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.half_moves.size()));
+}
+
+// Told the check state, or (`plain`) finding it out.
+template <bool plain>
+void judge_move_bench(benchmark::State& state, const ReplayData& data) {
+  for (auto _ : state) {
+    for (const RecordedHalfMove& half_move : data.half_moves) {
+      const Position& before = half_move.before;
+      if (plain) {
+        benchmark::DoNotOptimize(judge_move(before, before.side_to_move, occupancy_of(before),
+                                            half_move.rights, half_move.move));
+      } else {
+        benchmark::DoNotOptimize(judge_move(before, before.side_to_move, occupancy_of(before),
+                                            half_move.rights, half_move.move, half_move.now));
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.half_moves.size()));
+}
+
+void standard_san_bench(benchmark::State& state, const ReplayData& data) {
+  char san[16];
+  for (auto _ : state) {
+    for (const RecordedHalfMove& half_move : data.half_moves) {
+      const Position& before = half_move.before;
+      benchmark::DoNotOptimize(write_standard_san(before, before.side_to_move,
+                                                  occupancy_of(before), half_move.move, san));
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.half_moves.size()));
+}
+
+// On every position a move leads to within a game (the next move's position
+// before it), told the move played or (`plain`) not.
+template <bool plain>
+void check_state_bench(benchmark::State& state, const ReplayData& data) {
+  for (auto _ : state) {
+    for (size_t h = 0; h + 1 < data.half_moves.size(); ++h) {
+      const RecordedHalfMove& played = data.half_moves[h];
+      const Position& after = data.half_moves[h + 1].before;
+      if (played.game != data.half_moves[h + 1].game) continue;
+      if (plain) {
+        benchmark::DoNotOptimize(check_state(after, after.side_to_move, occupancy_of(after)));
+      } else {
+        benchmark::DoNotOptimize(
+            check_state(after, after.side_to_move, occupancy_of(after), played.move));
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.half_moves.size()));
+}
+
+// The occupancy alone, which the three above make for each call.
+void occupancy_bench(benchmark::State& state, const ReplayData& data) {
+  for (auto _ : state) {
+    for (const RecordedHalfMove& half_move : data.half_moves) {
+      benchmark::DoNotOptimize(occupancy_of(half_move.before));
+    }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * data.half_moves.size()));
 }
@@ -264,9 +368,20 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("decode_move", decode_move_bench, std::cref(data));
   benchmark::RegisterBenchmark("format_san", format_san_bench, std::cref(data));
   benchmark::RegisterBenchmark("apply_move", apply_move_bench, std::cref(data));
+  benchmark::RegisterBenchmark("occupancy_of", occupancy_bench, std::cref(data));
+  benchmark::RegisterBenchmark("rules/judge_move", judge_move_bench<false>, std::cref(data));
+  benchmark::RegisterBenchmark("rules/judge_move/plain", judge_move_bench<true>, std::cref(data));
+  benchmark::RegisterBenchmark("rules/write_standard_san", standard_san_bench, std::cref(data));
+  benchmark::RegisterBenchmark("rules/check_state", check_state_bench<false>, std::cref(data));
+  benchmark::RegisterBenchmark("rules/check_state/plain", check_state_bench<true>,
+                               std::cref(data));
   benchmark::RegisterBenchmark("replay_game/general", replay_game_bench<replay_score>,
                                std::cref(data));
   benchmark::RegisterBenchmark("replay_game/as_run", replay_game_bench<replay_score_as_run>,
+                               std::cref(data));
+  benchmark::RegisterBenchmark("replay_game/bare", replay_game_bench<replay_score_general<false>>,
+                               std::cref(data));
+  benchmark::RegisterBenchmark("replay_game/standard", replay_game_bench<replay_score_general<true>>,
                                std::cref(data));
   benchmark::RegisterBenchmark("lookup_name/players", lookup_name_bench, std::ref(library),
                                pointers_to_names, names, bench_player_count);

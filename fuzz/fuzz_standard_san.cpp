@@ -5,6 +5,8 @@
 // The move played must be among them, its SAN must name it and no other,
 // and its check mark must say what the position after it holds: "#" when
 // the side to move is in check with no legal move, "+" when only in check.
+// The forms of judge_move and check_state that the -s run calls, told the
+// check state and the move played, must give what the plain ones give.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MoveReport report{};
   const ReplayRules replay_rules{true, 10};
   uint16_t cursor = 0;
+  // The check state after the move before, as the -s run hands it to
+  // judge_move (none before the first move).
+  CheckState now = CheckState::none;
   for (int32_t index = 0; index < 4097; ++index) {
     const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
     Move move{};
@@ -109,7 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     move = {static_cast<uint8_t>(move.piece & 7), static_cast<uint8_t>(move.from & 63),
             static_cast<uint8_t>(move.to & 63)};
     uint64_t occupied = occupancy_of(position);
-    if (judge_move(position, side, occupied, rights, move) != MoveFault::none) break;
+    const MoveFault fault = judge_move(position, side, occupied, rights, move);
+    // Told the check state, judge_move looks only where the move can open a
+    // line; its verdict must not change.
+    if (judge_move(position, side, occupied, rights, move, now) != fault) __builtin_trap();
+    if (fault != MoveFault::none) break;
 
     const std::vector<LegalMove> moves = legal_moves(position, side, rights);
     std::string san;
@@ -128,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     update_castling_rights(rights, move);
     const uint8_t next = other_side(side);
     const CheckState state = check_state(position, next, occupied);
+    // Told the move played, check_state looks only at what the move changed.
+    if (check_state(position, next, occupied, move) != state) __builtin_trap();
+    now = state;
     const std::vector<LegalMove> replies = legal_moves(position, next, rights);
     const bool in_check = attacked_by(position, king_square(position, next), side);
     if ((state != CheckState::none) != in_check) __builtin_trap();

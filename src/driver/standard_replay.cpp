@@ -13,6 +13,7 @@
 #include "replay/move_decoder.h"
 #include "replay/move_legality.h"
 #include "replay/san_writer.h"
+#include "replay/slot_move.h"
 #include "rules/chess_rules.h"
 
 namespace {
@@ -45,12 +46,14 @@ std::string squares_of(const Move& move) {
 }
 
 // The replay's decoding of the half-move at `cursor`: the one-byte slot
-// codes of nearly every half-move the short way, anything else in full.
+// codes of nearly every half-move the short way (`slot` then holds it, for
+// the one pass that plays it), anything else in full.
 bool decode_half_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
-                      uint8_t side, DecoderState& decoder, Move& move) {
-  SlotMove named;
-  if (decode_slot_move(score, cursor, position, side, decoder, named)) [[likely]] {
-    move = named.move;
+                      uint8_t side, DecoderState& decoder, Move& move, SlotMove& slot,
+                      bool& named) {
+  named = decode_slot_move(score, cursor, position, side, decoder, slot);
+  if (named) [[likely]] {
+    move = slot.move;
   } else if (!decode_move(score, cursor, position, side, decoder, move)) {
     return false;
   }
@@ -123,7 +126,7 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
 
 }  // namespace
 
-int32_t replay_standard_game(StandardReplay& game) {
+[[gnu::flatten]] int32_t replay_standard_game(StandardReplay& game) {
   Position& position = game.position;
   setup_start_position(position, game.decoder);
   CastlingRights rights;
@@ -137,35 +140,48 @@ int32_t replay_standard_game(StandardReplay& game) {
   uint16_t cursor = 0;
   uint64_t occupied = occupancy_of(position);
   int32_t error_count = 0;
+  // Whether the side to move is in check, from the move before (none before
+  // the first): judge_move then looks only where the move can open a line.
+  CheckState now = CheckState::none;
   for (int32_t index = 0; index < half_move_limit; ++index) {
     const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
     Move move;
-    if (!decode_half_move(score, cursor, position, side, game.decoder, move)) break;
-    const MoveFault fault = judge_move(position, side, occupied, rights, move);
+    SlotMove slot;
+    bool named = false;
+    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) break;
+    const MoveFault fault = judge_move(position, side, occupied, rights, move, now);
     if (fault != MoveFault::none) [[unlikely]] {
       error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
       break;
     }
     if (side == colour_white) put_move_number_token(movetext, index);
-    char san[16];
+    char* const san = token_place(movetext);
     char* end = write_standard_san(position, side, occupied, move, san);
     // A legal chess move passes the replay's own tests as well (the piece
     // moves so over a free path, and leaves no line it shields), so it plays
-    // with no report and no weight. Should the replay ever refuse one, its
-    // report ends the game as a wrong move's does.
-    const int32_t weight = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
-                                      game.rules, game.report);
+    // with no report and no weight. A slot move is played by the replay's
+    // one pass, which tests it and plays it as apply_move would; any other
+    // move, and a slot move that the one pass leaves, by apply_move. Should
+    // the replay ever refuse a move, its report ends the game as a wrong
+    // move's does.
+    int32_t weight = 0;
+    if (!named || !play_decoded_slot_move(position, side, occupied, slot)) [[unlikely]] {
+      weight = apply_move(position, side, occupied, move, static_cast<int16_t>(index), game.rules,
+                          game.report);
+    }
     if (weight != 0) [[unlikely]] {
+      // The SAN, still past the movetext's end, is copied into the comment
+      // before the comment is written over it.
       error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
                                          weight);
       break;
     }
     update_castling_rights(rights, move);
-    const std::string_view suffix =
-        check_suffix_of(check_state(position, other_side(side), occupied));
+    now = check_state(position, other_side(side), occupied, move);
+    const std::string_view suffix = check_suffix_of(now);
     std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
     end += suffix.size();
-    put_short_token(movetext, san, static_cast<size_t>(end - san));
+    end_token_in_place(movetext, end);
   }
   finish_export_movetext(movetext, game.header.result);
   return error_count;

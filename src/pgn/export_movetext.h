@@ -58,6 +58,26 @@ inline void put_short_token(ExportMovetext& movetext, const char* bytes, size_t 
   movetext.line_length += static_cast<uint32_t>(length);
 }
 
+// A token written in place, straight into the reserved room: it starts at
+// token_place, one byte past the separator's room (none before the first
+// token), and end_token_in_place then puts the blank or the line break
+// before it. Nothing is copied, and no byte just written is read back.
+inline char* token_place(const ExportMovetext& movetext) {
+  return movetext.text.at + (movetext.line_length != 0);
+}
+inline void end_token_in_place(ExportMovetext& movetext, char* end) {
+  char* const start = token_place(movetext);
+  const auto length = static_cast<uint32_t>(end - start);
+  if (movetext.line_length != 0) {
+    const bool breaks = movetext.line_length + 1 + length > export_line_limit;
+    *movetext.text.at = breaks ? '\n' : ' ';
+    movetext.line_length = breaks ? length : movetext.line_length + 1 + length;
+  } else {
+    movetext.line_length = length;
+  }
+  movetext.text.at = end;
+}
+
 // A game has at most one half-move per score byte, and the move number of
 // the last is at most this.
 inline constexpr size_t most_move_number = (ScoreBuffer::capacity + 1) / 2 + 1;

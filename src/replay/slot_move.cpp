@@ -134,8 +134,9 @@ struct CastlingResult {
 // Plays the decoded slot move when it is plain, as a pawn code
 // (`pawn_move`), a king code (`king_move`: no rival, maybe castling) or
 // another piece's; each kind is compiled apart. Returns the end of the SAN,
-// or nullptr having changed nothing.
-template <bool pawn_move, bool king_move = false>
+// or nullptr having changed nothing. Without `with_san` no SAN is written
+// (the end returned is `san` itself) and castling is left to the general path.
+template <bool pawn_move, bool king_move = false, bool with_san = true>
 char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const SlotMove& named,
                  const PawnSlotMemory& pawns, char* san) {
   // Whole 64-bit integers from here on, each in its range: the compiler then
@@ -169,6 +170,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     if (position.board[to] == 0 && !double_step && to != from + direction) [[unlikely]]
       return nullptr;
   } else if (king_move && (to == from + 16 || to + 16 == from)) [[unlikely]] {
+    if constexpr (!with_san) return nullptr;
     const CastlingResult castling = play_castling(position, side, occupied, move_of(), san);
     occupied = castling.occupied;
     return castling.end;
@@ -188,7 +190,9 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
 
   // The SAN judges the position before the move.
   char* at = san;
-  if (pawn_move) {
+  if constexpr (!with_san) {
+    // Only played.
+  } else if (pawn_move) {
     *at++ = square_names[from].text[0];
     // The change of file alone makes a capture.
     if ((from ^ to) >= 8) {
@@ -214,19 +218,21 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   }
   // The check mark as gives_check judges it; a plain pawn move is no
   // promotion, so it checks only diagonally ahead.
-  const Square opponent_king = opponent_list[0].square;
-  const bool discovered =
-      is_king_shield(position, occupied, static_cast<Square>(from), other_side(side)) &&
-      !are_aligned(static_cast<Square>(from), static_cast<Square>(to), opponent_king);
-  const int opponent = opponent_king & 63;
-  // Combined as bits and the mark kept as the capture mark is, for the same
-  // reason.
-  const bool direct = pawn_move ? (opponent == static_cast<int>(to) + 9 * direction) |
-                                      (opponent == static_cast<int>(to) - 7 * direction)
-                                : is_bit_set(checks_of(piece, to), opponent) &
-                                      ((squares_between(to, opponent) & occupied) == 0);
-  *at = '+';
-  at += discovered | direct;
+  if constexpr (with_san) {
+    const Square opponent_king = opponent_list[0].square;
+    const bool discovered =
+        is_king_shield(position, occupied, static_cast<Square>(from), other_side(side)) &&
+        !are_aligned(static_cast<Square>(from), static_cast<Square>(to), opponent_king);
+    const int opponent = opponent_king & 63;
+    // Combined as bits and the mark kept as the capture mark is, for the same
+    // reason.
+    const bool direct = pawn_move ? (opponent == static_cast<int>(to) + 9 * direction) |
+                                        (opponent == static_cast<int>(to) - 7 * direction)
+                                  : is_bit_set(checks_of(piece, to), opponent) &
+                                        ((squares_between(to, opponent) & occupied) == 0);
+    *at = '+';
+    at += discovered | direct;
+  }
 
   const int mover = named.slot;
   const int captured =
@@ -269,4 +275,16 @@ char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                         : play_plain<false>(position, side, occupied, named, pawns, san);
   if (end != nullptr) cursor = next;
   return end;
+}
+
+bool play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
+                            const SlotMove& named) {
+  const PawnSlotMemory unused;
+  char nothing;  // the SAN's place, never written
+  return (named.pawn_code
+              ? play_plain<true, false, false>(position, side, occupied, named, unused, &nothing)
+          : named.slot == 0
+              ? play_plain<false, true, false>(position, side, occupied, named, unused, &nothing)
+              : play_plain<false, false, false>(position, side, occupied, named, unused,
+                                                &nothing)) != nullptr;
 }

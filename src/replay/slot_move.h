@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "replay/move_decoder.h"
 #include "replay/position.h"
 #include "replay/slot_search.h"
 
@@ -34,3 +35,9 @@ inline PawnSlotMemory pawn_slot_memory_of(const Position& position) {
 char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                      std::span<const uint8_t> score, uint16_t& cursor, const DecoderState& decoder,
                      const PawnSlotMemory& pawns, char* san);
+// The same for a slot move that decode_slot_move has just decoded on this
+// position, writing no SAN: true when it was plain and is played, false,
+// having changed nothing, for any other (castling among them), which the
+// general path then plays.
+bool play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
+                            const SlotMove& named);

@@ -45,6 +45,8 @@ struct AttackTables {
   std::array<uint64_t, 64> king{};  // one step, no castling
   // [0 White, 1 Black][square]: the two squares diagonally ahead of a pawn there.
   std::array<std::array<uint64_t, 64>, 2> pawn{};
+  // [board byte][square]: the squares the piece there attacks on an empty board.
+  std::array<std::array<uint64_t, 64>, 16> piece{};
 };
 
 constexpr AttackTables make_attack_tables() {
@@ -81,6 +83,19 @@ constexpr AttackTables make_attack_tables() {
       }
     }
   }
+  for (int square = 0; square < 64; ++square) {
+    uint64_t straight = 0;
+    uint64_t diagonal = 0;
+    for (int d = 0; d < 8; ++d) (directions[d].straight ? straight : diagonal) |= t.ray[d][square];
+    for (const int colour : {0, 8}) {
+      t.piece[colour | type_pawn][square] = t.pawn[colour / 8][square];
+      t.piece[colour | type_knight][square] = t.knight[square];
+      t.piece[colour | type_bishop][square] = diagonal;
+      t.piece[colour | type_rook][square] = straight;
+      t.piece[colour | type_queen][square] = straight | diagonal;
+      t.piece[colour | type_king][square] = t.king[square];
+    }
+  }
   return t;
 }
 
@@ -108,6 +123,11 @@ inline uint64_t king_attacks(Square square) {
 // The squares a pawn of `side` on `square` attacks.
 inline uint64_t pawn_attacks(uint8_t side, Square square) {
   return attack_tables_detail::tables.pawn[colour_index(side)][square & 63];
+}
+
+// The squares the piece `piece` (a board byte) on `square` attacks on an empty board.
+inline uint64_t piece_attacks(uint8_t piece, Square square) {
+  return attack_tables_detail::tables.piece[piece & 15][square & 63];
 }
 
 // Board bytes as bits of a 16-bit set: the side's pieces that attack along
@@ -173,6 +193,48 @@ inline uint64_t pawn_attackers(const Position& position, Square square, uint8_t 
                  static_cast<uint8_t>(type_pawn | by));
 }
 
+// Whether the piece on the first occupied square from `square` in direction
+// `d` is one of `codes` and not on an `ignored` square.
+template <int d>
+inline bool ray_attacks(const Position& position, Square square, uint64_t occupied,
+                        uint64_t ignored, uint32_t codes) {
+  const uint64_t blockers = attack_tables_detail::tables.ray[d][square] & occupied;
+  if (blockers == 0) return false;
+  const Square first = d < 4 ? lowest_square(blockers) : highest_square(blockers);
+  return ((codes >> position.board[first]) & 1) != 0 && ((ignored >> first) & 1) == 0;
+}
+
+// Whether `by` attacks `square` through `occupied`, a piece on an `ignored`
+// square never counting as an attacker (the target of a move before it is
+// played, whose board byte is still the captured piece's). Looks at the
+// cheap leapers first and stops at the first attacker found.
+inline bool is_attacked(const Position& position, Square square, uint8_t by, uint64_t occupied,
+                        uint64_t ignored) {
+  square &= 63;
+  const uint64_t candidates = occupied & ~ignored;
+  const auto any_of = [&](uint64_t squares, uint8_t piece) {
+    for (squares &= candidates; squares != 0; squares &= squares - 1) {
+      if (position.board[lowest_square(squares)] == piece) return true;
+    }
+    return false;
+  };
+  if (any_of(pawn_attacks(other_side(by), square), static_cast<uint8_t>(type_pawn | by)) ||
+      any_of(knight_attacks(square), static_cast<uint8_t>(type_knight | by)) ||
+      (king_attacks(square) & square_bit(king_square(position, by)) & ~ignored) != 0) {
+    return true;
+  }
+  const uint32_t straight = straight_attackers_of(by);
+  const uint32_t diagonal = diagonal_attackers_of(by);
+  return ray_attacks<0>(position, square, occupied, ignored, straight) ||
+         ray_attacks<1>(position, square, occupied, ignored, straight) ||
+         ray_attacks<4>(position, square, occupied, ignored, straight) ||
+         ray_attacks<5>(position, square, occupied, ignored, straight) ||
+         ray_attacks<2>(position, square, occupied, ignored, diagonal) ||
+         ray_attacks<3>(position, square, occupied, ignored, diagonal) ||
+         ray_attacks<6>(position, square, occupied, ignored, diagonal) ||
+         ray_attacks<7>(position, square, occupied, ignored, diagonal);
+}
+
 // Every piece of `by` that attacks `square` through `occupied`, the piece on
 // `square` itself never counted. The king of `by` is the one of its list's slot 0.
 inline uint64_t attackers_to(const Position& position, Square square, uint8_t by,
@@ -190,8 +252,35 @@ inline uint64_t attackers_to(const Position& position, Square square, uint8_t by
 inline bool king_attacked_after(const Position& position, uint8_t side, Square king, Square from,
                                 Square to, Square taken, uint64_t occupied) {
   const uint64_t after = (occupied & ~square_bit(from) & ~square_bit(taken)) | square_bit(to);
-  return (attackers_to(position, king, other_side(side), after) &
-          ~(square_bit(to) | square_bit(taken))) != 0;
+  return is_attacked(position, king, other_side(side), after, square_bit(to) | square_bit(taken));
+}
+
+// The queen, rook or bishop of `by` that attacks the king on `king` past
+// `square`, as attacker_through below finds it once the king's line up to
+// `square` is known to be free.
+[[gnu::noinline]] inline uint64_t attacker_past(const Position& position, Square king,
+                                                Square square, uint8_t by, uint64_t occupied,
+                                                Square moved_to) {
+  const uint64_t beyond = squares_past(king, square) & occupied;
+  if (beyond == 0) return 0;
+  const Square first = square > king ? lowest_square(beyond) : highest_square(beyond);
+  if (first == moved_to) return 0;
+  const bool straight = file_of(king) == file_of(square) || rank_of(king) == rank_of(square);
+  const uint32_t codes = straight ? straight_attackers_of(by) : diagonal_attackers_of(by);
+  return uint64_t{(codes >> position.board[first]) & 1} << first;
+}
+
+// The queen, rook or bishop of `by` (as its square's bit; 0 when there is
+// none) that attacks the king on `king` through `square`, a square the move
+// empties: the king's line through it is free up to it, and the first piece
+// beyond (in `occupied`, the occupancy after the move) attacks along that
+// line. The board shows that piece as it stands after the move, except on
+// `moved_to`, which holds the mover's piece: that square never counts here.
+// The two lookups that rule out nearly every case come first, inline.
+inline uint64_t attacker_through(const Position& position, Square king, Square square,
+                                 uint8_t by, uint64_t occupied, Square moved_to) {
+  if (!share_line(king, square) || (squares_between(king, square) & occupied) != 0) return 0;
+  return attacker_past(position, king, square, by, occupied, moved_to);
 }
 
 // The squares that hold `piece` (a board byte), from the whole board at once.

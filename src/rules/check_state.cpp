@@ -1,19 +1,51 @@
 // Check and mate after a move. The mate search runs only when the king is in
 // check and stops at the first legal reply: a king step to an unattacked
-// square; with a single checker, a capture of it or a piece put between
-// (a pawn push included); en passant on the pawn that has just stepped two.
+// square; with a single checker, a capture of it by a piece that is not
+// pinned, a piece put between (a pawn push included), or en passant on the
+// pawn that has just stepped two.
 #include "replay/line_tables.h"
 #include "rules/attacks.h"
 #include "rules/chess_rules.h"
 
 namespace {
 
+// Whether the side's king, in check on `king`, can step to a square that no
+// enemy piece attacks once it stands there. The enemy's pieces are found
+// once, from the whole board, for all the steps; a piece taken by the step
+// attacks nothing, and the king's own square no longer blocks a line.
 bool king_can_step(const Position& position, uint8_t side, Square king, uint64_t occupied) {
+  const uint8_t enemy = other_side(side);
+  const auto holding_of = [&](uint8_t type) {
+    return squares_holding(position, static_cast<uint8_t>(type | enemy));
+  };
+  const uint64_t queens = holding_of(type_queen);
+  const uint64_t straight = holding_of(type_rook) | queens;
+  const uint64_t diagonal = holding_of(type_bishop) | queens;
+  const uint64_t knights = holding_of(type_knight);
+  const uint64_t pawns = holding_of(type_pawn);
+  const uint64_t enemy_king = square_bit(king_square(position, enemy));
+  const uint64_t without_king = occupied & ~square_bit(king);
+  const auto line_attack = [&](uint64_t sliders, Square to) {
+    for (; sliders != 0; sliders &= sliders - 1) {
+      if ((squares_between(lowest_square(sliders), to) & without_king) == 0) return true;
+    }
+    return false;
+  };
   for (uint64_t steps = king_attacks(king); steps != 0; steps &= steps - 1) {
     const Square to = lowest_square(steps);
     const uint8_t target = position.board[to];
     if (target != 0 && (target & colour_black) == side) continue;
-    if (!king_attacked_after(position, side, to, king, to, to, occupied)) return true;
+    const uint64_t live = ~square_bit(to);
+    if (((knight_attacks(to) & knights) | (pawn_attacks(side, to) & pawns) |
+         (king_attacks(to) & enemy_king)) &
+        live) {
+      continue;
+    }
+    if (line_attack(checks_of(type_rook, to) & straight & live, to) ||
+        line_attack(checks_of(type_bishop, to) & diagonal & live, to)) {
+      continue;
+    }
+    return true;
   }
   return false;
 }
@@ -36,12 +68,15 @@ uint64_t pawn_pushers(const Position& position, uint8_t side, Square square) {
 }
 
 // Whether one of `movers` (squares of the side's pieces other than the king)
-// can go to `to` without leaving its king attacked.
-bool any_safe(const Position& position, uint8_t side, Square king, uint64_t movers, Square to,
-              uint64_t occupied) {
+// can go to `to` and so end a single check, by taking the checker there or
+// by standing between it and the king: then the only attack that can be
+// left is one along the king's line through the square the piece leaves.
+bool any_unpinned(const Position& position, uint8_t side, Square king, uint64_t movers, Square to,
+                  uint64_t occupied) {
   for (; movers != 0; movers &= movers - 1) {
     const Square from = lowest_square(movers);
-    if (!king_attacked_after(position, side, king, from, to, to, occupied)) return true;
+    const uint64_t after = (occupied & ~square_bit(from)) | square_bit(to);
+    if (attacker_through(position, king, from, other_side(side), after, to) == 0) return true;
   }
   return false;
 }
@@ -79,7 +114,7 @@ bool has_legal_reply(const Position& position, uint8_t side, uint64_t occupied,
                               knight_attackers(position, checker, side, occupied) |
                               pawn_attackers(position, checker, side, occupied)) &
                              others;
-  if (any_safe(position, side, king, capturers, checker, occupied)) return true;
+  if (any_unpinned(position, side, king, capturers, checker, occupied)) return true;
   for (uint64_t between = squares_between(king, checker); between != 0;
        between &= between - 1) {
     const Square square = lowest_square(between);
@@ -87,20 +122,71 @@ bool has_legal_reply(const Position& position, uint8_t side, uint64_t occupied,
                                knight_attackers(position, square, side, occupied) |
                                pawn_pushers(position, side, square)) &
                               others;
-    if (any_safe(position, side, king, blockers, square, occupied)) return true;
+    if (any_unpinned(position, side, king, blockers, square, occupied)) return true;
   }
   return en_passant_escapes(position, side, king, occupied);
+}
+
+// The checker a pawn's capture or a castling may add (0 for none): en
+// passant empties the square of the pawn taken, beside the from-square; the
+// castling rook lands on the square the king crosses.
+[[gnu::noinline]] uint64_t en_passant_or_castling_checker(const Position& position, uint8_t side,
+                                                          uint64_t occupied, unsigned from,
+                                                          unsigned to) {
+  const uint8_t mover = other_side(side);
+  const Square king = king_square(position, side);
+  if ((position.board[to] & type_bits) == type_pawn) {
+    const Square taken = static_cast<Square>(to - side_direction(mover));
+    if ((occupied & square_bit(taken)) != 0) return 0;  // an ordinary capture
+    return attacker_through(position, king, taken, mover, occupied, static_cast<Square>(to));
+  }
+  const Square rook = static_cast<Square>((from + to) / 2);
+  const bool checks = (checks_of(type_rook, rook) & square_bit(king)) != 0 &&
+                      (squares_between(rook, king) & occupied) == 0;
+  return checks ? square_bit(rook) : 0;
+}
+
+// Check or mate, once the side's king is known to be attacked by `checkers`.
+[[gnu::noinline]] CheckState check_or_mate(const Position& position, uint8_t side,
+                                           uint64_t occupied, uint64_t checkers) {
+  return has_legal_reply(position, side, occupied, checkers) ? CheckState::check
+                                                              : CheckState::mate;
 }
 
 }  // namespace
 
 CheckState check_state(const Position& position, uint8_t side, uint64_t occupied) {
   side = side == colour_white ? colour_white : colour_black;
-  const uint64_t checkers =
-      attackers_to(position, king_square(position, side), other_side(side), occupied);
+  const Square king = king_square(position, side);
+  if (!is_attacked(position, king, other_side(side), occupied, 0)) return CheckState::none;
+  return check_or_mate(position, side, occupied,
+                       attackers_to(position, king, other_side(side), occupied));
+}
+
+CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
+                       const Move& played) {
+  side = side == colour_white ? colour_white : colour_black;
+  const unsigned from = played.from & 63;
+  const unsigned to = played.to & 63;
+  const Square king = king_square(position, side);
+  const uint8_t piece = position.board[to];
+  // Before the move the mover's opponent was not in check, so every attack
+  // on its king now is one the move has made: by the piece moved (or the
+  // castling rook), or along the king's line through a square the move has
+  // emptied. Together they are all the checkers.
+  uint64_t checkers = 0;
+  if ((piece_attacks(piece, to) & square_bit(king)) != 0 &&
+      (squares_between(to, king) & occupied) == 0) {
+    checkers = uint64_t{1} << to;
+  }
+  checkers |= attacker_through(position, king, from, other_side(side), occupied, to);
+  const uint8_t type = piece & type_bits;
+  if (type == type_pawn ? file_of(to) != file_of(from)
+                        : type == type_king && (to == from + 16 || to + 16 == from)) {
+    checkers |= en_passant_or_castling_checker(position, side, occupied, from, to);
+  }
   if (checkers == 0) return CheckState::none;
-  return has_legal_reply(position, side, occupied, checkers) ? CheckState::check
-                                                              : CheckState::mate;
+  return check_or_mate(position, side, occupied, checkers);
 }
 
 std::string_view check_suffix_of(CheckState state) {

@@ -54,12 +54,21 @@ enum class MoveFault : uint8_t {
 // console; it holds no brace.
 std::string_view fault_reason(MoveFault fault);
 
+// Whether the side to move is in check, and if so whether it is mated.
+enum class CheckState : uint8_t { none, check, mate };
+
 // Judges `move` as the decoder delivers it (piece = type after the move;
 // a king move of two files is castling) for `side` (colour_white or
 // colour_black), the side to move in `position`, whose occupancy bits are
 // `occupied` (see occupancy_of), by the full rules of chess.
 MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
                      const CastlingRights& rights, const Move& move);
+// The same for a caller that knows whether `side` is in check: `now` is what
+// check_state gave after the previous move (none before a game's first).
+// Out of check only the king's lines through the squares the move empties
+// are looked at, which makes the common move a few table lookups.
+MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
+                     const CastlingRights& rights, const Move& move, CheckState now);
 
 // The standard SAN of the legal `move` of `side`, judged on the position
 // before it is played, without the check suffix: piece letter, the from-file,
@@ -73,7 +82,12 @@ char* write_standard_san(const Position& position, uint8_t side, uint64_t occupi
 // After a move has been played (`position` as apply_move leaves it, `side`
 // now to move, `occupied` its occupancy): whether `side`'s king is attacked,
 // and if so whether `side` has no legal move left. Stalemate gives none.
-enum class CheckState : uint8_t { none, check, mate };
 CheckState check_state(const Position& position, uint8_t side, uint64_t occupied);
+// The same given `played`, the move that has just led to the position (as
+// judge_move saw it): only the moved piece, the castling rook and the lines
+// through the squares the move emptied can give check, so only they are
+// looked at before the mate search.
+CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
+                       const Move& played);
 // "", "+" or "#".
 std::string_view check_suffix_of(CheckState state);

@@ -11,6 +11,9 @@
 
 namespace {
 
+// What the caller knows of the side's check before the move.
+enum class CheckKnown : uint8_t { not_in_check, in_check, unknown };
+
 // By MoveFault.
 constexpr std::array<std::string_view, 19> fault_reasons = {
     "",
@@ -80,7 +83,7 @@ MoveFault judge_pawn_move(const Position& position, uint8_t side, uint64_t occup
 // held, the rook at home, nothing between them, and the king neither in check
 // nor crossing or reaching an attacked square.
 MoveFault judge_castling(const Position& position, uint8_t side, uint64_t occupied,
-                         const CastlingRights& rights, Square from, Square to) {
+                         const CastlingRights& rights, Square from, Square to, CheckKnown check) {
   const bool white = side == colour_white;
   if (from != (white ? 32 : 39)) return MoveFault::wrong_shape;  // e1, e8
   const bool short_side = to > from;
@@ -92,11 +95,134 @@ MoveFault judge_castling(const Position& position, uint8_t side, uint64_t occupi
   }
   if (squares_between(from, rook) & occupied) return MoveFault::castling_through_piece;
   const uint8_t enemy = other_side(side);
-  if (attackers_to(position, from, enemy, occupied)) return MoveFault::castling_out_of_check;
+  if (check == CheckKnown::in_check ||
+      (check == CheckKnown::unknown && is_attacked(position, from, enemy, occupied, 0))) {
+    return MoveFault::castling_out_of_check;
+  }
   const Square crossed = static_cast<Square>((from + to) / 2);
-  if (attackers_to(position, crossed, enemy, occupied)) return MoveFault::castling_through_check;
-  if (attackers_to(position, to, enemy, occupied)) return MoveFault::castling_into_check;
+  if (is_attacked(position, crossed, enemy, occupied, 0)) return MoveFault::castling_through_check;
+  if (is_attacked(position, to, enemy, occupied, 0)) return MoveFault::castling_into_check;
   return MoveFault::none;
+}
+
+MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
+                const CastlingRights& rights, const Move& move, CheckKnown check) {
+  const Square from = move.from & 63;
+  const Square to = move.to & 63;
+  const uint8_t piece = position.board[from];
+  if (piece == 0 || (piece & colour_black) != side) return MoveFault::no_own_piece;
+  const uint8_t type = piece & type_bits;
+  // Castling first: a piece on its target square is one between king and rook.
+  if (type == type_king && move.piece == type_king && (to == from + 16 || to + 16 == from)) {
+    return judge_castling(position, side, occupied, rights, from, to, check);
+  }
+  const uint8_t target = position.board[to];
+  if (target != 0 && (target & colour_black) == side) return MoveFault::onto_own_piece;
+  if ((target & type_bits) == type_king) return MoveFault::captures_king;
+
+  const Square king = king_square(position, side);
+  Square taken = to;
+  if (type == type_pawn) {
+    const MoveFault fault = judge_pawn_move(position, side, occupied, move, taken);
+    if (fault != MoveFault::none) return fault;
+  } else if (move.piece != type) {
+    return MoveFault::wrong_piece;
+  } else if (type == type_king) {
+    if ((king_attacks(from) & square_bit(to)) == 0) return MoveFault::wrong_shape;
+    return king_attacked_after(position, side, to, from, to, to, occupied)
+               ? MoveFault::own_king_in_check
+               : MoveFault::none;
+  } else {
+    if ((checks_of(type, from) & square_bit(to)) == 0) return MoveFault::wrong_shape;
+    if (squares_between(from, to) & occupied) return MoveFault::path_blocked;
+  }
+  if (check != CheckKnown::not_in_check) {
+    return king_attacked_after(position, side, king, from, to, taken, occupied)
+               ? MoveFault::own_king_in_check
+               : MoveFault::none;
+  }
+  // Out of check, the only attacks the move can let through are along the
+  // king's lines through the squares it empties.
+  const uint64_t after = (occupied & ~square_bit(from) & ~square_bit(taken)) | square_bit(to);
+  const uint8_t enemy = other_side(side);
+  if (attacker_through(position, king, from, enemy, after, to) != 0 ||
+      (taken != to && attacker_through(position, king, taken, enemy, after, to) != 0)) {
+    return MoveFault::own_king_in_check;
+  }
+  return MoveFault::none;
+}
+
+// Whether the side's king, in check now, is unattacked once a piece of the
+// side has made an ordinary move or capture from `from` to `to`.
+[[gnu::noinline]] bool check_ended_by(const Position& position, uint8_t side, uint64_t occupied,
+                                      unsigned from, unsigned to) {
+  const uint64_t to_bit = uint64_t{1} << to;
+  const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
+  return !is_attacked(position, king_square(position, side), other_side(side), after, to_bit);
+}
+
+// Whether the side's king may step from `from` to `to`: no enemy piece
+// attacks that square once the king has left its own.
+[[gnu::noinline]] bool king_step_safe(const Position& position, uint8_t side, uint64_t occupied,
+                                      unsigned from, unsigned to) {
+  const uint64_t to_bit = uint64_t{1} << to;
+  const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
+  return !is_attacked(position, static_cast<Square>(to), other_side(side), after, to_bit);
+}
+
+// The common legal move, told in a few lookups: a plain move or capture of
+// a piece or pawn (no castling, no en passant) that leaves its king
+// unattacked, or a king's step to a square no enemy piece attacks. Out of
+// check only the king's line through the from-square can open, and most
+// from-squares share no free line with the king. False means "look closer",
+// not "illegal": judge then finds the fault, or the rarer legal move.
+inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t occupied,
+                             const Move& move, bool in_check) {
+  const unsigned from = move.from & 63;
+  const unsigned to = move.to & 63;
+  const unsigned type = position.board[from] ^ side;  // 1..6 for a piece of the side
+  const unsigned target = position.board[to];
+  // Onto a piece of its own side or the enemy king: combined as bits, since
+  // a branch on a capture would often be mispredicted.
+  if ((target != 0) & ((((target ^ side) & colour_black) == 0) | ((target & type_bits) == type_king))) {
+    return false;
+  }
+  const uint64_t to_bit = uint64_t{1} << to;
+  if (type - type_knight < 4) {  // knight, bishop, rook, queen
+    if (move.piece != type || (checks_of(type, from) & to_bit) == 0 ||
+        (squares_between(from, to) & occupied) != 0) {
+      return false;
+    }
+  } else if (type == type_pawn) {
+    const int direction = side_direction(side);
+    const bool shape =
+        target != 0 ? (pawn_attacks(side, from) & to_bit) != 0
+                    : to == from + direction ||
+                          (to == from + 2 * direction &&
+                           rank_of(from) == (side == colour_white ? 1 : 6) &&
+                           position.board[from + direction] == 0);
+    const bool piece_kept = on_edge_rank(to) ? move.piece - unsigned{type_knight} < 4
+                                             : move.piece == type_pawn;
+    if (!shape || !piece_kept) return false;
+  } else if (type == type_king) {
+    return move.piece == type && (king_attacks(from) & to_bit) != 0 &&
+           king_step_safe(position, side, occupied, from, to);
+  } else {
+    return false;
+  }
+  if (in_check) [[unlikely]]
+    return check_ended_by(position, side, occupied, from, to);
+  const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
+  return attacker_through(position, king_square(position, side), static_cast<Square>(from),
+                          other_side(side), after, static_cast<Square>(to)) == 0;
+}
+
+MoveFault judge_known(const Position& position, uint8_t side, uint64_t occupied,
+                      const CastlingRights& rights, const Move& move, CheckKnown check) {
+  if (is_plainly_legal(position, side, occupied, move, check == CheckKnown::in_check)) {
+    return MoveFault::none;
+  }
+  return judge(position, side, occupied, rights, move, check);
 }
 
 }  // namespace
@@ -109,35 +235,20 @@ std::string_view fault_reason(MoveFault fault) {
 MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
                      const CastlingRights& rights, const Move& move) {
   side = side == colour_white ? colour_white : colour_black;
-  const Square from = move.from & 63;
-  const Square to = move.to & 63;
-  const uint8_t piece = position.board[from];
-  if (piece == 0 || (piece & colour_black) != side) return MoveFault::no_own_piece;
-  const uint8_t type = piece & type_bits;
-  // Castling first: a piece on its target square is one between king and rook.
-  if (type == type_king && move.piece == type_king && (to == from + 16 || to + 16 == from)) {
-    return judge_castling(position, side, occupied, rights, from, to);
+  // A king's step is judged on its target alone; any other move needs to
+  // know whether the king is in check now.
+  if ((position.board[move.from & 63] & type_bits) == type_king) {
+    return judge_known(position, side, occupied, rights, move, CheckKnown::unknown);
   }
-  const uint8_t target = position.board[to];
-  if (target != 0 && (target & colour_black) == side) return MoveFault::onto_own_piece;
-  if ((target & type_bits) == type_king) return MoveFault::captures_king;
+  const bool in_check =
+      is_attacked(position, king_square(position, side), other_side(side), occupied, 0);
+  return judge_known(position, side, occupied, rights, move,
+                     in_check ? CheckKnown::in_check : CheckKnown::not_in_check);
+}
 
-  Square king = king_square(position, side);
-  Square taken = to;
-  if (type == type_pawn) {
-    const MoveFault fault = judge_pawn_move(position, side, occupied, move, taken);
-    if (fault != MoveFault::none) return fault;
-  } else if (move.piece != type) {
-    return MoveFault::wrong_piece;
-  } else if (type == type_king) {
-    if ((king_attacks(from) & square_bit(to)) == 0) return MoveFault::wrong_shape;
-    king = to;
-  } else {
-    if ((checks_of(type, from) & square_bit(to)) == 0) return MoveFault::wrong_shape;
-    if (squares_between(from, to) & occupied) return MoveFault::path_blocked;
-  }
-  if (king_attacked_after(position, side, king, from, to, taken, occupied)) {
-    return MoveFault::own_king_in_check;
-  }
-  return MoveFault::none;
+MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
+                     const CastlingRights& rights, const Move& move, CheckState now) {
+  side = side == colour_white ? colour_white : colour_black;
+  return judge_known(position, side, occupied, rights, move,
+                     now == CheckState::none ? CheckKnown::not_in_check : CheckKnown::in_check);
 }

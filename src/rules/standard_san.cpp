@@ -19,55 +19,44 @@ char* write_square(Square square, char* at) {
   return at;
 }
 
-// Whether the side's piece on `rival`, going to `to`, would uncover its king
-// on `king`. Only called for a rival of a legal move to the same square:
-// that move leaves no attack on the king, and the rival's differs from it
-// only by the square it leaves, so the one line to look at is the king's
-// line through that square.
-bool is_pinned(const Position& position, uint8_t side, Square king, Square rival, Square to,
-               uint64_t occupied) {
-  if (!share_line(king, rival)) return false;
-  const uint64_t after = (occupied & ~square_bit(rival)) | square_bit(to);
-  if (squares_between(king, rival) & after) return false;
-  const uint64_t beyond = squares_past(king, rival) & after;
-  if (beyond == 0) return false;
-  const Square first = rival > king ? lowest_square(beyond) : highest_square(beyond);
-  if (first == to) return false;  // the rival itself, still on the line
-  const bool straight = file_of(king) == file_of(rival) || rank_of(king) == rank_of(rival);
-  const uint8_t enemy = other_side(side);
-  const uint32_t attackers = straight ? straight_attackers_of(enemy) : diagonal_attackers_of(enemy);
-  return (attackers >> position.board[first]) & 1;
-}
-
-// The other pieces of the mover's kind that could legally go to `to`.
-uint64_t legal_rivals(const Position& position, uint8_t side, uint64_t occupied, uint8_t type,
-                      Square from, Square to) {
-  uint64_t candidates = squares_holding(position, static_cast<uint8_t>(type | side)) &
-                        checks_of(type, to) & ~square_bit(from);
+// The from-file, from-rank or both, as the rivals call for: the candidates
+// (other pieces of the mover's kind that reach `to` on an empty board) that
+// have a free path and are not pinned. Kept apart from the common case, in
+// which there is no candidate at all.
+[[gnu::noinline]] char* write_disambiguation(const Position& position, uint8_t side,
+                                             uint64_t occupied, Square from, Square to,
+                                             uint64_t candidates, char* out) {
   uint64_t rivals = 0;
   const Square king = king_square(position, side);
   for (; candidates != 0; candidates &= candidates - 1) {
     const Square rival = lowest_square(candidates);
     if (squares_between(rival, to) & occupied) continue;
-    if (is_pinned(position, side, king, rival, to, occupied)) continue;
+    // The move to `to` leaves no attack on the king, and the rival's differs
+    // from it only by the square it leaves: the one line to look at is the
+    // king's line through that square.
+    const uint64_t after = (occupied & ~square_bit(rival)) | square_bit(to);
+    if (attacker_through(position, king, rival, other_side(side), after, to) != 0) continue;
     rivals |= square_bit(rival);
   }
-  return rivals;
+  if (rivals == 0) return out;
+  if ((rivals & a_file << (file_of(from) * 8)) == 0) {
+    *out++ = static_cast<char>('a' + file_of(from));
+  } else if ((rivals & first_rank << rank_of(from)) == 0) {
+    *out++ = static_cast<char>('1' + rank_of(from));
+  } else {
+    out = write_square(from, out);
+  }
+  return out;
 }
 
 }  // namespace
 
 char* write_standard_san(const Position& position, uint8_t side, uint64_t occupied,
                          const Move& move, char* out) {
-  side = side == colour_white ? colour_white : colour_black;
   const Square from = move.from & 63;
   const Square to = move.to & 63;
-  const uint8_t type = position.board[from] & type_bits;
-  if (type == type_king && (to == from + 16 || to + 16 == from)) {
-    const std::string_view castling = to > from ? "O-O" : "O-O-O";
-    for (const char c : castling) *out++ = c;
-    return out;
-  }
+  const uint8_t piece = position.board[from];
+  const uint8_t type = piece & type_bits;
   if (type == type_pawn) {
     if (file_of(to) != file_of(from)) {
       *out++ = static_cast<char>('a' + file_of(from));
@@ -80,18 +69,18 @@ char* write_standard_san(const Position& position, uint8_t side, uint64_t occupi
     }
     return out;
   }
+  if (type == type_king && (to == from + 16 || to + 16 == from)) {
+    const std::string_view castling = to > from ? "O-O" : "O-O-O";
+    for (const char c : castling) *out++ = c;
+    return out;
+  }
   *out++ = piece_letters[type];
   if (type != type_king) {
-    // Most moves have no candidate rival at all, and then no further work.
-    const uint64_t rivals = legal_rivals(position, side, occupied, type, from, to);
-    if (rivals != 0) {
-      if ((rivals & a_file << (file_of(from) * 8)) == 0) {
-        *out++ = static_cast<char>('a' + file_of(from));
-      } else if ((rivals & first_rank << rank_of(from)) == 0) {
-        *out++ = static_cast<char>('1' + rank_of(from));
-      } else {
-        out = write_square(from, out);
-      }
+    const uint64_t candidates =
+        squares_holding(position, piece) & checks_of(type, to) & ~square_bit(from);
+    if (candidates != 0) {
+      out = write_disambiguation(position, side == colour_white ? colour_white : colour_black,
+                                 occupied, from, to, candidates, out);
     }
   }
   if (position.board[to] != 0) *out++ = 'x';

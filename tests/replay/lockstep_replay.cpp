@@ -80,6 +80,29 @@ LockstepResult replay_in_lockstep(std::span<const uint8_t> score, int32_t half_m
                           plain_cursor == fast_cursor,
                       "a declined plain half-move changed the state");
     }
+    // The same half-move played without a SAN from its slot decoding, as
+    // the -s run plays it: the plain pass's result, or (castling among
+    // them) declined with nothing changed.
+    Position unwritten = fast;
+    uint64_t unwritten_occupied = occupied;
+    uint16_t unwritten_cursor = fast_cursor;
+    SlotMove named{};
+    bool unwritten_played = false;
+    if (decode_slot_move(score, unwritten_cursor, unwritten, side, fast_decoder, named)) {
+      unwritten_played = play_decoded_slot_move(unwritten, side, unwritten_occupied, named);
+    }
+    if (unwritten_played) {
+      half_move.check(plain_end != nullptr && std::memcmp(&unwritten, &plain, sizeof plain) == 0 &&
+                          unwritten_occupied == plain_occupied && unwritten_cursor == plain_cursor,
+                      "the slot move played without a SAN differs from the plain pass");
+    } else {
+      half_move.check(std::memcmp(&unwritten, &fast, sizeof fast) == 0 &&
+                          unwritten_occupied == occupied,
+                      "a slot move declined without a SAN changed the state");
+      half_move.check(plain_end == nullptr || (fast.board[named.move.from & 63] & type_bits) ==
+                                                  type_king,
+                      "a plain half-move other than castling was declined without a SAN");
+    }
     Move fast_move{};
     reference::Move slow_move{};
     const bool fast_more = decode_move(score, fast_cursor, fast, side, fast_decoder, fast_move);

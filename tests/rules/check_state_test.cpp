@@ -75,6 +75,7 @@ TEST(CheckState, SuffixesAfterPromotionsCastlingAndDiscoveredChecks) {
            {"3k4/8/8/8/8/8/8/R3K3 w Q -", "e1c1", "O-O-O+"},
            {"4k3/8/8/8/4N3/8/8/4R1K1 w - -", "e4c5", "Nc5+"},
            {"4k3/8/8/8/4N3/8/8/4R1K1 w - -", "e4f6", "Nf6+"},  // double check
+           {"8/5k2/8/3pP3/8/1B6/8/4K3 w - d6", "e5d6", "exd6+"},  // the pawn taken uncovers
            {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", "a1a8", "Ra8#"},
            {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1", "O-O"},
        }) {

@@ -41,6 +41,7 @@ TEST(CorpusGames, EveryTrueMoveIsLegal) {
     DecoderState decoder;
     setup_start_position(setup.position, decoder);
     setup.occupied = occupancy_of(setup.position);
+    CheckState now = CheckState::none;
     for (size_t index = 0; index < moves.size(); ++index) {
       const Move move = uci_move(setup.position, moves[index]);
       const MoveFault fault =
@@ -48,10 +49,14 @@ TEST(CorpusGames, EveryTrueMoveIsLegal) {
       ASSERT_EQ(fault, MoveFault::none)
           << "game " << games << " half-move " << index << " " << moves[index] << ": "
           << fault_reason(fault);
+      ASSERT_EQ(judge_move(setup.position, setup.side, setup.occupied, setup.rights, move, now),
+                MoveFault::none)
+          << "game " << games << " half-move " << index << ", told the check state";
       ASSERT_EQ(san_of(setup, move), reference_san(setup, move))
           << "game " << games << " half-move " << index;
       setup = play(setup, move);
-      if (check_state(setup.position, setup.side, setup.occupied) == CheckState::mate) {
+      now = check_state(setup.position, setup.side, setup.occupied, move);
+      if (now == CheckState::mate) {
         ASSERT_EQ(index + 1, moves.size()) << "game " << games << ": mate before the end";
         ++mates;
       }

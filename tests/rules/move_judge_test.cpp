@@ -113,6 +113,8 @@ TEST(JudgeMove, EnPassantOnlyRightAfterTheDoubleStepAndOntoThePassedSquare) {
       {"8/8/8/K2pP2r/8/8/8/4k3 w - d6", "e5e6", MoveFault::none},
       {"4k3/8/8/8/R2Pp2K/8/8/8 b - d3", "e4d3", MoveFault::none},  // the enemy rook's own king
       {"8/8/8/8/k2Pp2Q/8/8/4K3 b - d3", "e4d3", MoveFault::own_king_in_check},
+      // The pawn taken leaves a diagonal to the king open.
+      {"8/8/1k6/8/3Pp3/8/5B2/4K3 b - d3", "e4d3", MoveFault::own_king_in_check},
       // En passant on the pawn that gives check ends the check.
       {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3", "e4d3", MoveFault::none},
       {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3", "e4e3", MoveFault::own_king_in_check},

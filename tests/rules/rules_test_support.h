@@ -4,6 +4,8 @@
 // position's legal moves, judged one by one.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -127,16 +129,25 @@ inline std::string uci_of(const Position& position, const Move& move) {
   return text;
 }
 
+// judge_move's verdict, which it must give alike when told the check state.
 inline MoveFault judge(const PositionSetup& setup, std::string_view uci) {
-  return judge_move(setup.position, setup.side, setup.occupied, setup.rights,
-                    uci_move(setup.position, uci));
+  const Move move = uci_move(setup.position, uci);
+  const MoveFault fault =
+      judge_move(setup.position, setup.side, setup.occupied, setup.rights, move);
+  const CheckState now = check_state(setup.position, setup.side, setup.occupied);
+  EXPECT_EQ(judge_move(setup.position, setup.side, setup.occupied, setup.rights, move, now), fault)
+      << uci << ", told the check state";
+  return fault;
 }
 
 // Every legal move, found by judging every square the mover's type reaches
 // on an empty board (a superset of its moves) and every promotion type.
+// Each judgement is made twice, by the plain judge_move and by the one told
+// whether the side is in check, which must agree.
 inline std::vector<Move> legal_moves(const PositionSetup& setup) {
   std::vector<Move> moves;
   const Position& position = setup.position;
+  const CheckState now = check_state(position, setup.side, setup.occupied);
   for (uint8_t from = 0; from < 64; ++from) {
     const uint8_t piece = position.board[from];
     if (piece == 0 || (piece & colour_black) != setup.side) continue;
@@ -147,10 +158,11 @@ inline std::vector<Move> legal_moves(const PositionSetup& setup) {
       for (uint8_t as = promotion ? type_knight : type; as <= (promotion ? type_queen : type);
            ++as) {
         const Move move{as, from, to};
-        if (judge_move(position, setup.side, setup.occupied, setup.rights, move) ==
-            MoveFault::none) {
-          moves.push_back(move);
-        }
+        const MoveFault fault =
+            judge_move(position, setup.side, setup.occupied, setup.rights, move);
+        EXPECT_EQ(judge_move(position, setup.side, setup.occupied, setup.rights, move, now), fault)
+            << "told the check state, for " << int{from} << "-" << int{to};
+        if (fault == MoveFault::none) moves.push_back(move);
       }
     }
   }
@@ -200,13 +212,17 @@ inline std::string reference_san(const PositionSetup& setup, const Move& move) {
 }
 
 // Plays a move as the run does: the replay's apply_move on the position, the
-// rights updated from the move's squares.
+// rights updated from the move's squares. The check state of the position
+// reached must be the same whether check_state is told the move or not.
 inline PositionSetup play(const PositionSetup& before, const Move& move) {
   PositionSetup after = before;
   MoveReport report{};
   apply_move(after.position, after.side, after.occupied, move, 0, ReplayRules{true, 10}, report);
   update_castling_rights(after.rights, move);
   after.side = other_side(before.side);
+  EXPECT_EQ(check_state(after.position, after.side, after.occupied, move),
+            check_state(after.position, after.side, after.occupied))
+      << "told the move " << int{move.from} << "-" << int{move.to};
   return after;
 }
 
