@@ -81,6 +81,9 @@ void start_playout(Playout& game) {
 // refused at once and are not tried, which halves the time.
 void legal_moves(const Playout& game, std::vector<Move>& moves) {
   moves.clear();
+  // Told once whether the side is in check, the judge looks at each
+  // candidate's own lines only.
+  const CheckState now = check_state(game.position, game.side, game.occupied);
   for (uint8_t from = 0; from < 64; ++from) {
     const uint8_t piece = game.position.board[from];
     if (piece == 0 || (piece & colour_black) != game.side) continue;
@@ -90,7 +93,7 @@ void legal_moves(const Playout& game, std::vector<Move>& moves) {
     for (uint8_t to = 0; to < 64; ++to) {
       for (uint8_t type = first_type; type <= last_type; ++type) {
         const Move move{type, from, to};
-        if (judge_move(game.position, game.side, game.occupied, game.rights, move) ==
+        if (judge_move(game.position, game.side, game.occupied, game.rights, move, now) ==
             MoveFault::none) {
           moves.push_back(move);
         }
