@@ -6,7 +6,9 @@
 // and its check mark must say what the position after it holds: "#" when
 // the side to move is in check with no legal move, "+" when only in check.
 // The forms of judge_move and check_state that the -s run calls, told the
-// check state and the move played, must give what the plain ones give.
+// check state and the move played, must give what the plain ones give; and
+// out of check a slot move that is_legal_once_played_plainly takes and the
+// replay's one pass plays must be one the plain judge_move finds legal.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "replay/move_application.h"
 #include "replay/move_decoder.h"
 #include "replay/position.h"
+#include "replay/slot_move.h"
 #include "rules/chess_rules.h"
 
 namespace {
@@ -110,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t index = 0; index < 4097; ++index) {
     const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
     Move move{};
+    const uint16_t move_start = cursor;
+    const DecoderState decoder_before = decoder;
     if (!decode_move(score, cursor, position, side, decoder, move)) break;
     move = {static_cast<uint8_t>(move.piece & 7), static_cast<uint8_t>(move.from & 63),
             static_cast<uint8_t>(move.to & 63)};
@@ -118,6 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Told the check state, judge_move looks only where the move can open a
     // line; its verdict must not change.
     if (judge_move(position, side, occupied, rights, move, now) != fault) __builtin_trap();
+    // Judged by the replay's one pass: only when that pass plays the move.
+    uint16_t slot_cursor = move_start;
+    SlotMove slot;
+    if (now == CheckState::none &&
+        decode_slot_move(score, slot_cursor, position, side, decoder_before, slot) &&
+        is_legal_once_played_plainly(position, side, move)) {
+      Position played = position;
+      uint64_t played_occupied = occupied;
+      if (play_decoded_slot_move(played, side, played_occupied, slot) && fault != MoveFault::none) {
+        __builtin_trap();
+      }
+    }
     if (fault != MoveFault::none) break;
 
     const std::vector<LegalMove> moves = legal_moves(position, side, rights);

@@ -149,11 +149,21 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
     SlotMove slot;
     bool named = false;
     if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) break;
-    const MoveFault fault = judge_move(position, side, occupied, rights, move, now);
+    // Out of check, a slot move that passes the tests the replay's one pass
+    // leaves is legal once that pass plays it: it is judged in full only
+    // should the pass leave it.
+    const bool judged_by_play = named && now == CheckState::none &&
+                                is_legal_once_played_plainly(position, side, move);
+    MoveFault fault =
+        judged_by_play ? MoveFault::none : judge_move(position, side, occupied, rights, move, now);
     if (fault != MoveFault::none) [[unlikely]] {
       error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
       break;
     }
+    // Where the movetext stood before the move's tokens, should they be
+    // taken back (nothing is committed before the game's end).
+    char* const text_before_move = movetext.text.at;
+    const uint32_t line_before_move = movetext.line_length;
     if (side == colour_white) put_move_number_token(movetext, index);
     char* const san = token_place(movetext);
     char* end = write_standard_san(position, side, occupied, move, san);
@@ -166,6 +176,17 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
     // move's does.
     int32_t weight = 0;
     if (!named || !play_decoded_slot_move(position, side, occupied, slot)) [[unlikely]] {
+      // The one pass has changed nothing: a move it was to judge is judged
+      // in full on the position before it.
+      if (judged_by_play) {
+        fault = judge_move(position, side, occupied, rights, move, now);
+        if (fault != MoveFault::none) {
+          movetext.text.at = text_before_move;
+          movetext.line_length = line_before_move;
+          error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
+          break;
+        }
+      }
       weight = apply_move(position, side, occupied, move, static_cast<int16_t>(index), game.rules,
                           game.report);
     }

@@ -70,6 +70,20 @@ MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
 MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
                      const CastlingRights& rights, const Move& move, CheckState now);
 
+// For the side to move out of check, whether `move` is legal once the
+// replay's one pass (play_decoded_slot_move) has played it from this very
+// position: that pass has then found the side's own piece of the Move's
+// type on the from-square, a way the piece moves by the replay's reach over
+// a free path, no promotion and no en passant, and a from-square that
+// shields no line to the own king unless the move stays on that line; out
+// of check, only such a line can open onto the king. What it leaves is
+// tested here: the target is empty or an enemy piece other than the king,
+// and a pawn pushes, steps two from its home rank or captures. A king's
+// move gives false: the replay never asks whether its target is attacked.
+// True says nothing until the pass has played the move; false means "judge
+// it in full".
+bool is_legal_once_played_plainly(const Position& position, uint8_t side, const Move& move);
+
 // The standard SAN of the legal `move` of `side`, judged on the position
 // before it is played, without the check suffix: piece letter, the from-file,
 // from-rank or both where another piece of the type could legally go to the

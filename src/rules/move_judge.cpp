@@ -170,6 +170,30 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
   return !is_attacked(position, static_cast<Square>(to), other_side(side), after, to_bit);
 }
 
+// Onto an empty square or an enemy piece other than the king: combined as
+// bits, since a branch on a capture would often be mispredicted.
+inline bool is_fair_target(unsigned target, uint8_t side) {
+  return ((target != 0) & ((((target ^ side) & colour_black) == 0) |
+                           ((target & type_bits) == type_king))) == 0;
+}
+
+// A pawn's push, double step from its home rank over a free square, or
+// capture of the piece on `target` (no en passant), the piece after it a
+// knight, bishop, rook or queen exactly when it reaches the last rank.
+inline bool is_plain_pawn_step(const Position& position, uint8_t side, unsigned from, unsigned to,
+                               unsigned target, unsigned piece) {
+  const int direction = side_direction(side);
+  const bool shape = target != 0 ? (pawn_attacks(side, static_cast<Square>(from)) &
+                                    (uint64_t{1} << to)) != 0
+                                 : to == from + direction ||
+                                       (to == from + 2 * direction &&
+                                        rank_of(from) == (side == colour_white ? 1 : 6) &&
+                                        position.board[from + direction] == 0);
+  const bool piece_kept =
+      on_edge_rank(to) ? piece - unsigned{type_knight} < 4 : piece == type_pawn;
+  return shape & piece_kept;
+}
+
 // The common legal move, told in a few lookups: a plain move or capture of
 // a piece or pawn (no castling, no en passant) that leaves its king
 // unattacked, or a king's step to a square no enemy piece attacks. Out of
@@ -182,11 +206,7 @@ inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t oc
   const unsigned to = move.to & 63;
   const unsigned type = position.board[from] ^ side;  // 1..6 for a piece of the side
   const unsigned target = position.board[to];
-  // Onto a piece of its own side or the enemy king: combined as bits, since
-  // a branch on a capture would often be mispredicted.
-  if ((target != 0) & ((((target ^ side) & colour_black) == 0) | ((target & type_bits) == type_king))) {
-    return false;
-  }
+  if (!is_fair_target(target, side)) return false;
   const uint64_t to_bit = uint64_t{1} << to;
   if (type - type_knight < 4) {  // knight, bishop, rook, queen
     if (move.piece != type || (checks_of(type, from) & to_bit) == 0 ||
@@ -194,16 +214,7 @@ inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t oc
       return false;
     }
   } else if (type == type_pawn) {
-    const int direction = side_direction(side);
-    const bool shape =
-        target != 0 ? (pawn_attacks(side, from) & to_bit) != 0
-                    : to == from + direction ||
-                          (to == from + 2 * direction &&
-                           rank_of(from) == (side == colour_white ? 1 : 6) &&
-                           position.board[from + direction] == 0);
-    const bool piece_kept = on_edge_rank(to) ? move.piece - unsigned{type_knight} < 4
-                                             : move.piece == type_pawn;
-    if (!shape || !piece_kept) return false;
+    if (!is_plain_pawn_step(position, side, from, to, target, move.piece)) return false;
   } else if (type == type_king) {
     return move.piece == type && (king_attacks(from) & to_bit) != 0 &&
            king_step_safe(position, side, occupied, from, to);
@@ -251,4 +262,15 @@ MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
   side = side == colour_white ? colour_white : colour_black;
   return judge_known(position, side, occupied, rights, move,
                      now == CheckState::none ? CheckKnown::not_in_check : CheckKnown::in_check);
+}
+
+bool is_legal_once_played_plainly(const Position& position, uint8_t side, const Move& move) {
+  side = side == colour_white ? colour_white : colour_black;
+  const unsigned from = move.from & 63;
+  const unsigned to = move.to & 63;
+  const unsigned type = position.board[from] ^ side;  // 1..6 for a piece of the side
+  const unsigned target = position.board[to];
+  if (!is_fair_target(target, side)) return false;
+  if (type - type_knight < 4) return true;  // knight, bishop, rook, queen
+  return type == type_pawn && is_plain_pawn_step(position, side, from, to, target, move.piece);
 }

@@ -233,4 +233,43 @@ TEST(JudgeMove, EveryFaultHasAShortReasonWithoutBraces) {
   }
 }
 
+
+// The replay's one pass plays a slot move by its own, looser rules: a rook
+// or bishop may "move" onto its own square, any piece onto one of its own
+// side or the enemy king, a pawn straight onto a piece, two squares from
+// any rank or back. What it lets through, the test it leaves to the full
+// rules must refuse; a king's move is always judged in full.
+TEST(JudgeMove, TestsLeftByTheReplaysOnePass) {
+  struct Case {
+    const char* fen;
+    const char* uci;
+    bool legal_once_played;
+  };
+  constexpr const char* pawns = "4k3/8/8/3p4/4P3/4p3/4P3/4K3 w - -";
+  const Case cases[] = {
+      {start, "e2e4", true},
+      {start, "g1f3", true},
+      {pawns, "e4d5", true},
+      {"4k3/8/8/8/8/2b5/8/B3K3 w - -", "a1c3", true},
+      {start, "a1a1", false},                               // onto its own square
+      {start, "b1d2", false},                               // onto a piece of its own side
+      {"4k3/8/8/8/8/8/8/4RK2 w - -", "e1e8", false},        // captures the king
+      {pawns, "e2e3", false},                               // a push onto a piece
+      {pawns, "e4e5", true},
+      {"4k3/8/8/8/8/4P3/8/4K3 w - -", "e3e5", false},       // two squares off the home rank
+      {"4k3/8/8/8/8/4P3/8/4K3 w - -", "e3e2", false},       // back
+      {"4k3/8/8/8/8/4P3/8/4K3 w - -", "e3d4", false},       // diagonally onto nothing
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", false},     // en passant: judged in full
+      {"4k3/8/8/8/8/8/8/4K3 w - -", "e1e2", false},         // the king: judged in full
+      {"4k3/8/8/8/8/8/8/R3K3 w Q -", "e1c1", false},
+  };
+  for (const Case& c : cases) {
+    const PositionSetup setup = from_fen(c.fen);
+    EXPECT_EQ(is_legal_once_played_plainly(setup.position, setup.side,
+                                           uci_move(setup.position, c.uci)),
+              c.legal_once_played)
+        << c.fen << "  " << c.uci;
+  }
+}
+
 }  // namespace
