@@ -113,8 +113,11 @@ peak_small=$peak
 instructions=""
 if [ "$use_callgrind" = 1 ] && command -v valgrind >/dev/null; then
   echo "callgrind over slice100k.bfi ($slice_games games) ..."
+  # On one thread, so that the count is the conversion's own work.
+  one_thread_option=()
+  "$program" -h 2>/dev/null | grep -q -- '-j jobs' && one_thread_option=(-j 1)
   valgrind --tool=callgrind --callgrind-out-file=slice100k.callgrind \
-    "$program" slice100k.bfi >slice100k.callgrind.stdout 2>slice100k.callgrind.log
+    "$program" "${one_thread_option[@]}" slice100k.bfi >slice100k.callgrind.stdout 2>slice100k.callgrind.log
   instructions=$(awk '$1 == "totals:" || $1 == "summary:" { print $2; exit }' slice100k.callgrind)
 fi
 
@@ -196,7 +199,7 @@ fi
   fi
   if [ -n "$instructions" ]; then
     awk -v i="$instructions" -v g="$slice_games" 'BEGIN {
-      printf "instructions  %.0f per game (callgrind, %d games, %.3g in all)\n", i / g, g, i }'
+      printf "instructions  %.0f per game (callgrind, -j 1, %d games, %.3g in all)\n", i / g, g, i }'
   fi
   echo "pgn sha256    $pgn_sum"
   echo "stdout sha256 $stdout_sum"

@@ -75,11 +75,21 @@ void OutputFile::hold() {
 
 void OutputFile::clear_held() {
   length_ = 0;
+  held_peak_ = 0;
   held_steps_.clear();
 }
 
-void OutputFile::replay_held(OutputFile& target, size_t first, size_t last) const {
-  for (size_t i = first; i < last; ++i) {
+void OutputFile::replay_held(OutputFile& target, const HeldMark& from, const HeldMark& to) const {
+  // A step makes the target write out its buffer only when it reserves more
+  // than the room left; when even the furthest step fits, none does, and
+  // the bytes go in one copy.
+  if (!target.holding_ && to.peak - from.offset <= target.room()) {
+    std::memcpy(target.buffer_.get() + target.length_, buffer_.get() + from.offset,
+                to.offset - from.offset);
+    target.length_ += to.offset - from.offset;
+    return;
+  }
+  for (size_t i = from.step; i < to.step; ++i) {
     const HeldNote& note = held_steps_[i];
     const size_t end = i + 1 < held_steps_.size() ? held_steps_[i + 1].offset : length_;
     const std::string_view bytes(buffer_.get() + note.offset, end - note.offset);

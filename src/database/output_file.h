@@ -73,10 +73,21 @@ class OutputFile {
   // text had been written to it directly. A converter on another thread
   // writes a game so, and the run hands it on in order.
   void hold();
-  // The number of steps noted so far; a game's text lies between two marks.
-  size_t held_mark() const { return held_steps_.size(); }
-  // Writes the held steps [first, last) to `target` as they were written.
-  void replay_held(OutputFile& target, size_t first, size_t last) const;
+  // Where the held text stands: a game's text lies between two marks.
+  struct HeldMark {
+    size_t step = 0;    // steps noted before it
+    size_t offset = 0;  // bytes held before it
+    size_t peak = 0;    // the furthest offset a step since the mark before it reached
+  };
+  HeldMark held_mark() {
+    const HeldMark mark{held_steps_.size(), length_, held_peak_};
+    held_peak_ = length_;
+    return mark;
+  }
+  // Writes the held steps between two marks to `target` as they were
+  // written; at once when no step among them can make `target` write out
+  // its buffer.
+  void replay_held(OutputFile& target, const HeldMark& from, const HeldMark& to) const;
   // Forgets what is held, keeping the buffer's room.
   void clear_held();
 
@@ -94,7 +105,10 @@ class OutputFile {
     size_t count;   // the room it reserved, or the length it put
     HeldStep step;
   };
-  void note(size_t count, HeldStep step) { held_steps_.push_back({length_, count, step}); }
+  void note(size_t count, HeldStep step) {
+    held_steps_.push_back({length_, count, step});
+    if (length_ + count > held_peak_) held_peak_ = length_ + count;
+  }
   void put_long(std::string_view text);
   // Room for `count` bytes: the buffer written out, or grown when holding.
   void make_room(size_t count);
@@ -110,4 +124,5 @@ class OutputFile {
   size_t length_ = 0;
   bool holding_ = false;
   std::vector<HeldNote> held_steps_;
+  size_t held_peak_ = 0;  // see HeldMark
 };

@@ -243,7 +243,8 @@ struct GameBlock {
 
   PgnWriter pgn;                   // held text of the games converted
   std::string console;             // their console texts
-  std::vector<size_t> text_marks;  // per game converted: the held mark at its end
+  OutputFile::HeldMark text_start;
+  std::vector<OutputFile::HeldMark> text_marks;  // per game converted: the held mark at its end
   std::vector<size_t> console_ends;
   std::vector<int32_t> error_counts;
   std::optional<ProcessExit> failure;  // ended the game after the last converted
@@ -296,6 +297,7 @@ void convert_block(GameConverter& converter, GameBlock& block) {
   block.pgn.file.clear_held();
   block.console.clear();
   block.text_marks.clear();
+  block.text_start = block.pgn.file.held_mark();
   block.console_ends.clear();
   block.error_counts.clear();
   block.failure.reset();
@@ -324,7 +326,7 @@ void convert_block(GameConverter& converter, GameBlock& block) {
 // Hands the block's games on in order, as the single thread would have
 // written them; false when the run is to stop.
 bool write_block(RunState& run, GameBlock& block, ScoreBuffer& score) {
-  size_t text_from = 0;
+  OutputFile::HeldMark text_from = block.text_start;
   size_t console_from = 0;
   for (size_t game = 0; game < block.error_counts.size(); ++game) {
     show_progress(run.progress, run.game_number);

@@ -42,29 +42,37 @@ std::vector<std::function<void(OutputFile&)>> steps() {
 
 // Held text given to a file in its steps fills and writes out that file's
 // buffer exactly as writing to it directly does: the same room after every
-// step, the same bytes in the end.
+// range of steps replayed (one at a time, or several, which may go in one
+// copy), the same bytes in the end.
 TEST(OutputFile, HeldTextReplaysInTheSameSteps) {
-  TemporaryDirectory folder;
-  OutputFile direct(64), replayed(64), held(16);
-  ASSERT_TRUE(direct.create((folder / "direct").string()));
-  ASSERT_TRUE(replayed.create((folder / "replayed").string()));
-  held.hold();
-  std::vector<size_t> room_after;
-  for (const auto& step : steps()) {
-    step(direct);
-    room_after.push_back(direct.room());
-    step(held);
-  }
-  ASSERT_EQ(held.held_mark(), room_after.size());
-  for (size_t i = 0; i < room_after.size(); ++i) {
-    held.replay_held(replayed, i, i + 1);
-    ASSERT_EQ(replayed.room(), room_after[i]) << "step " << i;
-  }
-  ASSERT_TRUE(direct.close());
-  ASSERT_TRUE(replayed.close());
-  EXPECT_EQ(contents(folder / "replayed"), contents(folder / "direct"));
-  EXPECT_GT(contents(folder / "direct").size(), 500u);
+  for (size_t steps_per_range : {1, 3, 7}) {
+    TemporaryDirectory folder;
+    OutputFile direct(64), replayed(64), held(16);
+    ASSERT_TRUE(direct.create((folder / "direct").string()));
+    ASSERT_TRUE(replayed.create((folder / "replayed").string()));
+    held.hold();
+    std::vector<size_t> room_after;
+    std::vector<OutputFile::HeldMark> marks{held.held_mark()};
+    const auto all = steps();
+    for (size_t i = 0; i < all.size(); ++i) {
+      all[i](direct);
+      all[i](held);
+      if ((i + 1) % steps_per_range == 0 || i + 1 == all.size()) {
+        room_after.push_back(direct.room());
+        marks.push_back(held.held_mark());
+      }
+    }
+    ASSERT_EQ(marks.back().step, all.size());
+    for (size_t i = 0; i < room_after.size(); ++i) {
+      held.replay_held(replayed, marks[i], marks[i + 1]);
+      ASSERT_EQ(replayed.room(), room_after[i]) << steps_per_range << " steps, range " << i;
+    }
+    ASSERT_TRUE(direct.close());
+    ASSERT_TRUE(replayed.close());
+    EXPECT_EQ(contents(folder / "replayed"), contents(folder / "direct"));
+    EXPECT_GT(contents(folder / "direct").size(), 500u);
 
-  held.clear_held();
-  EXPECT_EQ(held.held_mark(), 0u);
+    held.clear_held();
+    EXPECT_EQ(held.held_mark().step, 0u);
+  }
 }
