@@ -233,7 +233,6 @@ struct GameBlock {
   // text stays small however long its games.
   static constexpr size_t most_score_bytes = 128 * 1024;
 
-  uint32_t first_number = 0;
   std::vector<GameHeader> headers;
   std::vector<uint32_t> score_ends;  // each game's end in `scores`
   // Room for the scores up to the limit and one more of the longest kind.
@@ -270,7 +269,6 @@ bool read_block(RunState& run, GameBlock& block, size_t games_per_block, uint32_
   block.score_ends.clear();
   block.score_bytes = 0;
   block.read_failure.reset();
-  block.first_number = next_number;
   while (input_left && block.headers.size() < games_per_block &&
          block.score_bytes < GameBlock::most_score_bytes) {
     if (!read_game_header(run.source, header) || next_number > run.last) {
