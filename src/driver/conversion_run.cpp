@@ -366,9 +366,10 @@ void convert_in_parallel(RunState& run, size_t workers) {
   GameHeader header;
   // The taking thread's copy of a score going to the error database.
   auto score = std::make_unique<ScoreBuffer>();
-  // A block for each worker, one being filled and one being written.
+  // Two blocks for each worker, one being filled and one being written:
+  // room for the workers to run ahead of a block that takes long to write.
   run_in_order<GameBlock>(
-      workers, workers + 2,
+      workers, 2 * workers + 2,
       [&](GameBlock& block) {
         return read_block(run, block, games_per_block, next_number, input_left, header);
       },
