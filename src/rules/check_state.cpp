@@ -10,19 +10,42 @@
 namespace {
 
 // Whether the side's king, in check on `king`, can step to a square that no
-// enemy piece attacks once it stands there: a piece taken by the step
-// attacks nothing, and the king's own square no longer blocks a line. Each
-// step is tested on its own, the cheap leapers first, so the search stops
-// at the first free square without finding the enemy's pieces first.
+// enemy piece attacks once it stands there. The enemy's pieces are found
+// once, from the whole board, for all the steps; a piece taken by the step
+// attacks nothing, and the king's own square no longer blocks a line.
 bool king_can_step(const Position& position, uint8_t side, Square king, uint64_t occupied) {
   const uint8_t enemy = other_side(side);
+  const auto holding_of = [&](uint8_t type) {
+    return squares_holding(position, static_cast<uint8_t>(type | enemy));
+  };
+  const uint64_t queens = holding_of(type_queen);
+  const uint64_t straight = holding_of(type_rook) | queens;
+  const uint64_t diagonal = holding_of(type_bishop) | queens;
+  const uint64_t knights = holding_of(type_knight);
+  const uint64_t pawns = holding_of(type_pawn);
+  const uint64_t enemy_king = square_bit(king_square(position, enemy));
   const uint64_t without_king = occupied & ~square_bit(king);
+  const auto line_attack = [&](uint64_t sliders, Square to) {
+    for (; sliders != 0; sliders &= sliders - 1) {
+      if ((squares_between(lowest_square(sliders), to) & without_king) == 0) return true;
+    }
+    return false;
+  };
   for (uint64_t steps = king_attacks(king); steps != 0; steps &= steps - 1) {
     const Square to = lowest_square(steps);
     const uint8_t target = position.board[to];
     if (target != 0 && (target & colour_black) == side) continue;
-    const uint64_t to_bit = square_bit(to);
-    if (!is_attacked(position, to, enemy, without_king | to_bit, to_bit)) return true;
+    const uint64_t live = ~square_bit(to);
+    if (((knight_attacks(to) & knights) | (pawn_attacks(side, to) & pawns) |
+         (king_attacks(to) & enemy_king)) &
+        live) {
+      continue;
+    }
+    if (line_attack(checks_of(type_rook, to) & straight & live, to) ||
+        line_attack(checks_of(type_bishop, to) & diagonal & live, to)) {
+      continue;
+    }
+    return true;
   }
   return false;
 }
