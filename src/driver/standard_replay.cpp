@@ -197,7 +197,7 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
                                          weight);
       break;
     }
-    update_castling_rights(rights, move);
+    if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game
     now = check_state(position, other_side(side), occupied, move);
     const std::string_view suffix = check_suffix_of(now);
     std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops

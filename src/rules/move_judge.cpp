@@ -170,11 +170,20 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
   return !is_attacked(position, static_cast<Square>(to), other_side(side), after, to_bit);
 }
 
-// Onto an empty square or an enemy piece other than the king: combined as
-// bits, since a branch on a capture would often be mispredicted.
+// Onto an empty square or an enemy piece other than the king: the board
+// bytes that are, as bits of a set for each side, so that the test is one
+// lookup and no branch (one on a capture would often be mispredicted).
+constexpr bool fair_for(unsigned target, uint8_t side) {
+  return target == 0 || (((target ^ side) & colour_black) != 0 && (target & type_bits) != type_king);
+}
+constexpr uint32_t fair_targets_of(uint8_t side) {
+  uint32_t set = 0;
+  for (unsigned target = 0; target < 32; ++target) set |= uint32_t{fair_for(target, side)} << target;
+  return set;
+}
+constexpr uint32_t fair_targets[2] = {fair_targets_of(colour_white), fair_targets_of(colour_black)};
 inline bool is_fair_target(unsigned target, uint8_t side) {
-  return ((target != 0) & ((((target ^ side) & colour_black) == 0) |
-                           ((target & type_bits) == type_king))) == 0;
+  return ((fair_targets[colour_index(side)] >> (target & 31)) & 1) != 0;
 }
 
 // A pawn's push, double step from its home rank over a free square, or
