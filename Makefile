@@ -11,7 +11,7 @@ FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_convers
 
 TSAN_DIR := build/tsan
 
-.PHONY: all build run test tsan check install clean format fuzz fuzz-seeds sample
+.PHONY: all build run test test-asan tsan install clean format fuzz fuzz-seeds sample
 
 all: build
 
@@ -24,7 +24,14 @@ run: build
 	$(RELEASE_DIR)/pawnshift build/sample/sample.bfi
 	@echo; echo "--- build/sample/sample.pgn ---"; cat build/sample/sample.pgn
 
-test:
+# Every test there is, as CI runs it: the sanitizer build's tests, the
+# threaded run under ThreadSanitizer, and each fuzz target for a bounded time.
+test: test-asan tsan
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+
+# The unit, end-to-end and real-games tests under ASan + UBSan, warnings as
+# errors, through CTest.
+test-asan:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON \
 	  -DPAWNSHIFT_SANITIZE=ON -DPAWNSHIFT_WERROR=ON >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS)
@@ -38,11 +45,6 @@ tsan:
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target pawnshift parallel_tests e2e_tests make_bench_db random_scores_db
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  ctest --output-on-failure -j $(JOBS) -R '^(parallel|e2e)\.'
-
-# Every test there is: the sanitizer build's tests, the threaded run under
-# ThreadSanitizer, and each fuzz target for a bounded time.
-check: test tsan
-	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
 
 # Each fuzz target for FUZZ_SECONDS under ASan + UBSan, from its seed corpus;
 # any finding fails (it is saved under build/fuzz/findings/ and becomes a
