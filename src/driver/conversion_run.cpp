@@ -195,9 +195,12 @@ bool finish_game(RunState& run, const GameHeader& header, const ScoreBuffer& sco
 
 // The game's score, or the failure met reading it, which the game's
 // conversion raises where the run meets it, after the tag section.
-bool read_score(SourceDatabase& source, ScoreBuffer& score, std::optional<ProcessExit>& failure) {
+// `bytes` has room for ScoreBuffer::capacity; `length` is set only when
+// the score is read.
+bool read_score(SourceDatabase& source, uint8_t* bytes, uint16_t& length,
+                std::optional<ProcessExit>& failure) {
   try {
-    read_game_score(source, score);
+    length = read_game_score(source, bytes);
     return true;
   } catch (ProcessExit& exit) {
     failure = std::move(exit);
@@ -213,7 +216,7 @@ void convert_in_turn(RunState& run) {
   while (going_on && read_game_header(run.source, converter.header) &&
          run.game_number <= run.last) {
     show_progress(run.progress, run.game_number);
-    read_score(run.source, converter.score, score_failure);
+    read_score(run.source, converter.score.bytes, converter.score.length, score_failure);
     const int32_t error_count =
         convert_game_text(converter, score_failure ? &*score_failure : nullptr);
     going_on = finish_game(run, converter.header, converter.score, error_count);
@@ -277,15 +280,12 @@ bool read_block(RunState& run, GameBlock& block, size_t games_per_block, uint32_
     }
     ++next_number;
     block.headers.push_back(header);
-    try {
-      block.score_bytes += read_game_score(run.source, block.scores.get() + block.score_bytes);
-    } catch (ProcessExit& exit) {
-      // The game's turn raises the failure; nothing after it is read.
-      block.read_failure = std::move(exit);
-      input_left = false;
-    }
+    uint16_t length = 0;
+    // On a failure the game's turn raises it; nothing after it is read.
+    input_left = read_score(run.source, block.scores.get() + block.score_bytes, length,
+                            block.read_failure);
+    block.score_bytes += length;
     block.score_ends.push_back(static_cast<uint32_t>(block.score_bytes));
-    if (!input_left) break;
   }
   return !block.headers.empty();
 }
