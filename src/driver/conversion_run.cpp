@@ -17,12 +17,12 @@
 #include "database/process_exit.h"
 #include "driver/command_line.h"
 #include "driver/file_naming.h"
-#include "driver/interruption.h"
-#include "pgn/pgn_writer.h"
-#include "driver/progress_counter.h"
 #include "driver/game_conversion.h"
+#include "driver/interruption.h"
+#include "driver/progress_counter.h"
 #include "errordb/error_database.h"
 #include "parallel/ordered_pipeline.h"
+#include "pgn/pgn_writer.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ struct RunState {
 
   SourceDatabase source;
   NameLibrary library;
-  CharsetTable charset;  // with -c: the names' charset in UTF-8
-  ConversionSetup setup;  // what every game's converter reads
+  CharsetTable charset;                 // with -c: the names' charset in UTF-8
+  ConversionSetup setup;                // what every game's converter reads
   PgnWriter pgn;                        // its path is the output's name in messages
   bool pgn_to_standard_output = false;  // -o -
   ErrorDatabase errors;
@@ -243,8 +243,8 @@ struct GameBlock {
   size_t score_bytes = 0;
   std::optional<ProcessExit> read_failure;  // met reading the last game's score
 
-  PgnWriter pgn;                   // held text of the games converted
-  std::string console;             // their console texts
+  PgnWriter pgn;        // held text of the games converted
+  std::string console;  // their console texts
   OutputFile::HeldMark text_start;
   std::vector<OutputFile::HeldMark> text_marks;  // per game converted: the held mark at its end
   std::vector<size_t> console_ends;
@@ -282,8 +282,8 @@ bool read_block(RunState& run, GameBlock& block, size_t games_per_block, uint32_
     block.headers.push_back(header);
     uint16_t length = 0;
     // On a failure the game's turn raises it; nothing after it is read.
-    input_left = read_score(run.source, block.scores.get() + block.score_bytes, length,
-                            block.read_failure);
+    input_left =
+        read_score(run.source, block.scores.get() + block.score_bytes, length, block.read_failure);
     block.score_bytes += length;
     block.score_ends.push_back(static_cast<uint32_t>(block.score_bytes));
   }
@@ -306,8 +306,7 @@ void convert_block(GameConverter& converter, GameBlock& block) {
     converter.header = block.headers[game];
     copy_score(block.score_of(game), converter.score);
     const bool last = game + 1 == block.headers.size();
-    const ProcessExit* score_failure =
-        last && block.read_failure ? &*block.read_failure : nullptr;
+    const ProcessExit* score_failure = last && block.read_failure ? &*block.read_failure : nullptr;
     int32_t error_count = 0;
     try {
       error_count = convert_game_text(converter, score_failure);
@@ -330,8 +329,8 @@ bool write_block(RunState& run, GameBlock& block, ScoreBuffer& score) {
     show_progress(run.progress, run.game_number);
     if (block.console_ends[game] > console_from) {
       settle_progress(run.progress);
-      run.console.put(std::string_view(block.console).substr(
-          console_from, block.console_ends[game] - console_from));
+      run.console.put(std::string_view(block.console)
+                          .substr(console_from, block.console_ends[game] - console_from));
       console_from = block.console_ends[game];
     }
     block.pgn.file.replay_held(run.pgn.file, text_from, block.text_marks[game]);

@@ -61,8 +61,8 @@ struct Shared {
   std::vector<Slot<Block>> slots;
   bool stopping = false;
   bool filling_ended = false;
-  size_t filled = 0;                 // blocks filled so far
-  std::exception_ptr fill_failure;   // in the place of block `filled`
+  size_t filled = 0;                // blocks filled so far
+  std::exception_ptr fill_failure;  // in the place of block `filled`
 };
 
 // Lowers the calling thread's priority a few steps (see above); where it
@@ -114,8 +114,7 @@ void run_in_order(size_t workers, size_t window, Fill&& fill, Work&& work, Take&
     std::unique_lock<std::mutex> lock(shared.mutex);
     for (;;) {
       Slot<Block>& slot = shared.slots[shared.filled % window];
-      shared.slot_free.wait(lock,
-                            [&] { return shared.stopping || slot.state == SlotState::free; });
+      shared.slot_free.wait(lock, [&] { return shared.stopping || slot.state == SlotState::free; });
       if (shared.stopping) break;
       lock.unlock();
       bool filled = false;

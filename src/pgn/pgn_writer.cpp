@@ -167,7 +167,8 @@ void grow_pool(TagValueCache& cache) {
 // is until the next name is looked up.
 const char* cached_tag_value(NameSource& names, int group, uint16_t number, LibraryPart pointers,
                              LibraryPart strings) {
-  uint32_t& offset = names.cache.offsets[static_cast<size_t>(group) * TagValueCache::numbers + number];
+  uint32_t& offset =
+      names.cache.offsets[static_cast<size_t>(group) * TagValueCache::numbers + number];
   if (offset == 0) [[unlikely]] {
     offset = add_tag_value(names, number, pointers, strings);
   }
