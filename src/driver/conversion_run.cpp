@@ -345,30 +345,39 @@ bool write_block(RunState& run, GameBlock& block, ScoreBuffer& score) {
   return true;
 }
 
-// Several threads: games read in blocks on this thread, converted by the
-// workers, each with a converter of its own, and written here in order.
-void convert_in_parallel(RunState& run, size_t workers) {
-  std::vector<InputFile> libraries(workers);
+// Several threads: games read in blocks, converted by the threads, each
+// with a converter of its own, and written on this thread in order. With
+// few threads this thread reads and converts too, so that `jobs` threads
+// run in all and none waits for another's processor; with more it only
+// writes, which then bounds the run.
+void convert_in_parallel(RunState& run, size_t jobs) {
+  constexpr size_t most_jobs_writer_converts = 3;
+  PipelineLayout layout;
+  layout.taker_works = jobs <= most_jobs_writer_converts;
+  layout.workers = layout.taker_works ? jobs - 1 : jobs;
+  // Two blocks for each thread, one being filled and one being written:
+  // room for the workers to run ahead of a block that takes long to write.
+  layout.window = 2 * jobs + 2;
+  const size_t converting_threads = layout.workers + (layout.taker_works ? 1 : 0);
+  std::vector<InputFile> libraries(converting_threads);
   std::vector<std::unique_ptr<GameConverter>> converters;
-  for (size_t worker = 0; worker < workers; ++worker) {
+  for (size_t worker = 0; worker < converting_threads; ++worker) {
     libraries[worker].share(run.source.lib);
     converters.push_back(std::make_unique<GameConverter>(run.setup, libraries[worker], nullptr,
                                                          ReportSink{nullptr, nullptr}));
   }
-  // Four blocks for each worker at least, as long as they hold a few games.
+  // Four blocks for each thread at least, as long as they hold a few games.
   const uint64_t range_games = uint64_t{run.last} - run.game_number + 1;
   const size_t games_per_block = static_cast<size_t>(std::clamp<uint64_t>(
-      range_games / (4 * workers), GameBlock::fewest_games, GameBlock::most_games));
-  // Owned by the filling thread alone.
+      range_games / (4 * jobs), GameBlock::fewest_games, GameBlock::most_games));
+  // Owned by the thread filling, one at a time.
   uint32_t next_number = run.game_number;
   bool input_left = run.interruption == 0;
   GameHeader header;
-  // The taking thread's copy of a score going to the error database.
+  // The writing thread's copy of a score going to the error database.
   auto score = std::make_unique<ScoreBuffer>();
-  // Two blocks for each worker, one being filled and one being written:
-  // room for the workers to run ahead of a block that takes long to write.
   run_in_order<GameBlock>(
-      workers, 2 * workers + 2,
+      layout,
       [&](GameBlock& block) {
         return read_block(run, block, games_per_block, next_number, input_left, header);
       },
@@ -407,9 +416,9 @@ void convert(RunState& run, int argc, char** argv) {
   run.game_number = run.first;
   // The parallel run is taken for any range of two games or more, however
   // small, so that every run with several threads goes its way.
-  const size_t workers = conversion_threads(settings);
-  if (workers > 1 && run.last > run.first) {
-    convert_in_parallel(run, workers);
+  const size_t jobs = conversion_threads(settings);
+  if (jobs > 1 && run.last > run.first) {
+    convert_in_parallel(run, jobs);
   } else {
     convert_in_turn(run);
   }
