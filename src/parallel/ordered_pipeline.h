@@ -5,20 +5,22 @@
 // its own that is reused only once it has been taken, so memory stays flat
 // however many blocks there are.
 //
-// Filling has no thread of its own: whichever thread looks for work while
-// few blocks wait fills the next one, one thread at a time, so filling
-// stays in order (reading the input) and taking stays on the calling
-// thread (writing the output). `fill` must touch nothing that `take`
-// touches, and `work` nothing but its block, what the workers share
-// read-only, and what the worker index alone owns.
+// Filling is done by one thread at a time, so it stays in order (reading
+// the input), and taking stays on the calling thread (writing the output).
+// `fill` must touch nothing that `take` touches, and `work` nothing but its
+// block, what the workers share read-only, and what the worker index alone
+// owns.
 //
-// When threads are few (`taker_works`), the calling thread fills and works
-// blocks too whenever the next block is not yet done, so that every
-// processor converts and no thread waits on another's processor: with two
-// processors the run has two threads. Otherwise the calling thread only
-// takes, and the workers run a few nice steps below it, so that when there
-// are more threads than processors the taking, on which every block waits,
-// gets a processor first.
+// Two layouts. With many threads, a filling thread of its own and the
+// workers run beside the calling thread, which only takes; the workers run
+// a few nice steps below the two ends, so that when there are more threads
+// than processors the ends, on which every block waits, get a processor
+// first. With few (`taker_works`), there is no filling thread: whichever
+// thread looks for work while few blocks wait fills the next one, and the
+// calling thread fills and works blocks too whenever the next block is not
+// yet done, so that every processor converts and no thread waits for
+// another's processor (with two processors the run has two threads, at
+// the same priority).
 //
 // A block's failure is carried inside it: an exception that `work` lets out
 // is kept with the block and raised again from the calling thread when that
@@ -63,13 +65,15 @@ struct Slot {
 
 template <typename Block>
 struct Shared {
-  Shared(size_t window, size_t threads_working) : slots(window), queue_low(threads_working) {}
+  Shared(size_t window, size_t fill_ahead) : slots(window), queue_low(fill_ahead) {}
   std::mutex mutex;
-  std::condition_variable worker_wake;  // a block was queued, a slot freed, or the run stops
+  std::condition_variable worker_wake;  // a block was queued (or a slot freed), or the run stops
+  std::condition_variable filler_wake;  // a slot was freed, or the run stops
   std::condition_variable taker_wake;   // a block was done or queued, or the filling ended
   std::deque<size_t> queue;             // slots to work on, in fill order
   std::vector<Slot<Block>> slots;
-  size_t queue_low;  // fewer blocks than this waiting: fill one first
+  // Fewer blocks than this waiting to be worked: the next may be filled.
+  size_t queue_low;
   bool stopping = false;
   bool filling = false;  // a thread is filling block `filled`
   bool filling_ended = false;
@@ -156,18 +160,33 @@ void run_in_order(PipelineLayout layout, Fill&& fill, Work&& work, Take&& take) 
   if (layout.workers == 0 && !layout.taker_works) layout.workers = 1;
   const size_t window = std::max<size_t>(layout.window, 1);
   const bool taker_works = layout.taker_works;
-  Shared<Block> shared(window, layout.workers + (taker_works ? 1 : 0));
+  // Without a filling thread, a block is filled ahead for each thread that
+  // works; a filling thread fills as far as the window lets it.
+  Shared<Block> shared(window, taker_works ? layout.workers + 1 : window);
 
   auto worker_loop = [&](size_t worker) {
     if (!taker_works) lower_thread_priority();
     std::unique_lock<std::mutex> lock(shared.mutex);
     while (!shared.stopping) {
-      if (shared.can_fill()) {
+      if (taker_works && shared.can_fill()) {
         fill_one(shared, lock, fill);
       } else if (!shared.queue.empty()) {
         work_one(shared, lock, work, worker);
       } else {
         shared.worker_wake.wait(lock);
+      }
+    }
+  };
+
+  // Fills block after block into its slot once the block before it there
+  // has been taken, until `fill` has no more or the run stops.
+  auto filler_loop = [&] {
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    while (!shared.stopping && !shared.filling_ended) {
+      if (shared.can_fill()) {
+        fill_one(shared, lock, fill);
+      } else {
+        shared.filler_wake.wait(lock);
       }
     }
   };
@@ -179,14 +198,16 @@ void run_in_order(PipelineLayout layout, Fill&& fill, Work&& work, Take&& take) 
       shared.stopping = true;
     }
     shared.worker_wake.notify_all();
+    shared.filler_wake.notify_all();
     for (std::thread& thread : threads) thread.join();
   };
 
   try {
-    threads.reserve(layout.workers);
+    threads.reserve(layout.workers + 1);
     for (size_t worker = 0; worker < layout.workers; ++worker) {
       threads.emplace_back(worker_loop, worker);
     }
+    if (!taker_works) threads.emplace_back(filler_loop);
     for (size_t next_take = 0;; ++next_take) {
       Slot<Block>& slot = shared.slots[next_take % window];
       {
@@ -219,8 +240,12 @@ void run_in_order(PipelineLayout layout, Fill&& fill, Work&& work, Take&& take) 
         std::lock_guard<std::mutex> lock(shared.mutex);
         slot.state = SlotState::free;
       }
-      // A worker may fill it.
-      shared.worker_wake.notify_one();
+      // The next block may be filled into it.
+      if (taker_works) {
+        shared.worker_wake.notify_one();
+      } else {
+        shared.filler_wake.notify_one();
+      }
     }
   } catch (...) {
     stop_threads();
