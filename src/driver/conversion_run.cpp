@@ -223,8 +223,8 @@ void convert_in_turn(RunState& run) {
   }
 }
 
-// A block of games for the parallel run: read in order on the filling
-// thread, converted by a worker into held text, and handed on in order on
+// A block of games for the parallel run: read in order by the thread filling
+// it, converted by a worker into held text, and handed on in order on
 // the run's thread. Large enough that handing blocks between threads costs
 // little beside converting them (a block is several milliseconds of work),
 // small enough that the blocks in flight hold a few megabytes; a shorter
