@@ -6,13 +6,13 @@
 // is the ".bgb".
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "scratch_folder.h"
 
 namespace conversion_input {
 
@@ -23,10 +23,7 @@ inline const char* const member_extensions[] = {".bfi", ".bgh", ".bba", ".lib", 
 constexpr size_t member_count = sizeof member_extensions / sizeof member_extensions[0];
 
 inline const std::string& scratch_folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/pawnshift-fuzz-run-XXXXXX";
-    return std::string(mkdtemp(name) ? name : "/tmp");
-  }();
+  static const std::string folder = scratch::folder();
   return folder;
 }
 

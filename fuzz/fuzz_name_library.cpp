@@ -13,16 +13,12 @@
 #include "database/name_library.h"
 #include "database/output_file.h"
 #include "database/process_exit.h"
+#include "scratch_folder.h"
 
 namespace {
 
 const std::string& library_path() {
-  static const std::string path = [] {
-    char name[] = "/tmp/pawnshift-fuzz-lib-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
+  static const std::string path = std::string(scratch::folder()) + "/names.lib";
   return path;
 }
 
