@@ -61,7 +61,8 @@ grep -q '^  Licence: MIT\.$' <<<"$info" || fail "the description names no licenc
 contents=$(dpkg-deb --contents "$package")
 files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$contents" | sort)
 expected_files=$(printf '%s\n' ./usr/bin/pawnshift ./usr/share/doc/pawnshift/README.md \
-  ./usr/share/doc/pawnshift/copyright ./usr/share/man/man1/pawnshift.1.gz | sort)
+  ./usr/share/doc/pawnshift/changelog.gz ./usr/share/doc/pawnshift/copyright \
+  ./usr/share/man/man1/pawnshift.1.gz | sort)
 [ "$files" = "$expected_files" ] || fail "files in the package:"$'\n'"$files"
 grep -q '^-rwxr-xr-x root/root .* \./usr/bin/pawnshift$' <<<"$contents" ||
   fail "the program is not root's and executable: $(grep pawnshift$ <<<"$contents")"
