@@ -37,9 +37,10 @@ struct Step {
   int8_t file;
   int8_t rank;
 };
-constexpr Step knight_steps[] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+constexpr Step knight_steps[] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                 {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 // The king's neighbours, then the two-file steps of castling.
-constexpr Step king_steps[] = {{1, 0},  {1, 1},   {0, 1}, {-1, 1}, {-1, 0},
+constexpr Step king_steps[] = {{1, 0},   {1, 1},  {0, 1},  {-1, 1}, {-1, 0},
                                {-1, -1}, {0, -1}, {1, -1}, {2, 0},  {-2, 0}};
 constexpr Step rook_lines[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 constexpr Step bishop_lines[] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
@@ -55,14 +56,16 @@ void add_piece_moves(const Position& position, uint8_t from, std::vector<Move>& 
   const uint8_t type = piece & type_bits;
   const int file = from / 8, rank = from % 8;
   auto add = [&](int to_file, int to_rank, uint8_t as) {
-    if (on_board(to_file, to_rank)) out.push_back({as, from, static_cast<uint8_t>(to_file * 8 + to_rank)});
+    if (on_board(to_file, to_rank))
+      out.push_back({as, from, static_cast<uint8_t>(to_file * 8 + to_rank)});
   };
   auto add_steps = [&](std::span<const Step> steps) {
     for (const Step step : steps) add(file + step.file, rank + step.rank, type);
   };
   auto add_lines = [&](std::span<const Step> lines) {
     for (const Step line : lines) {
-      for (int f = file + line.file, r = rank + line.rank; on_board(f, r); f += line.file, r += line.rank) {
+      for (int f = file + line.file, r = rank + line.rank; on_board(f, r);
+           f += line.file, r += line.rank) {
         add(f, r, type);
         if (position.board[f * 8 + r] != 0) break;  // the first piece in the way ends the line
       }
@@ -81,19 +84,29 @@ void add_piece_moves(const Position& position, uint8_t from, std::vector<Move>& 
           add(file + step.file, rank + step.rank, type_pawn);
           continue;
         }
-        for (uint8_t as = type_pawn; as <= type_king; ++as) add(file + step.file, rank + step.rank, as);
+        for (uint8_t as = type_pawn; as <= type_king; ++as)
+          add(file + step.file, rank + step.rank, as);
       }
       break;
     }
-    case type_knight: add_steps(knight_steps); break;
-    case type_king: add_steps(king_steps); break;
-    case type_bishop: add_lines(bishop_lines); break;
-    case type_rook: add_lines(rook_lines); break;
+    case type_knight:
+      add_steps(knight_steps);
+      break;
+    case type_king:
+      add_steps(king_steps);
+      break;
+    case type_bishop:
+      add_lines(bishop_lines);
+      break;
+    case type_rook:
+      add_lines(rook_lines);
+      break;
     case type_queen:
       add_lines(rook_lines);
       add_lines(bishop_lines);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
