@@ -14,7 +14,7 @@
 #include "charset/charset_table.h"
 #include "database/game_records.h"
 #include "database/name_library.h"
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 #include "driver/command_line.h"
 #include "driver/file_naming.h"
 #include "driver/game_conversion.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 #include "driver/standard_replay.h"
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"

@@ -15,7 +15,7 @@
 #include "database/game_records.h"
 #include "database/input_file.h"
 #include "database/name_library.h"
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 #include "driver/progress_counter.h"
 #include "pgn/pgn_writer.h"
 #include "replay/move_application.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 #include "driver/game_conversion.h"
 #include "pgn/export_movetext.h"
 #include "replay/line_tables.h"

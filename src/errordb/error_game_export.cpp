@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "database/byte_order.h"
+#include "common/byte_order.h"
 #include "database/input_file.h"
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 #include "errordb/error_database.h"
 
 namespace {
