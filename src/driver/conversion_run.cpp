@@ -17,10 +17,10 @@
 #include "common/process_exit.h"
 #include "driver/command_line.h"
 #include "driver/file_naming.h"
-#include "driver/game_conversion.h"
 #include "driver/interruption.h"
 #include "driver/progress_counter.h"
 #include "errordb/error_database.h"
+#include "game/game_conversion.h"
 #include "parallel/ordered_pipeline.h"
 #include "pgn/pgn_writer.h"
 
@@ -208,9 +208,18 @@ bool read_score(SourceDatabase& source, uint8_t* bytes, uint16_t& length,
   }
 }
 
+// A wrong move's console text, printed once the progress counter has shown
+// its game.
+void print_after_progress(void* counter, std::string_view text) {
+  ProgressCounter& progress = *static_cast<ProgressCounter*>(counter);
+  settle_progress(progress);
+  progress.console.put(text);
+}
+
 // One thread: every game read, converted and written in turn.
 void convert_in_turn(RunState& run) {
-  GameConverter converter(run.setup, run.source.lib, &run.pgn, ReportSink{&run.progress, nullptr});
+  GameConverter converter(run.setup, run.source.lib, &run.pgn,
+                          ReportSink{print_after_progress, &run.progress, nullptr});
   std::optional<ProcessExit> score_failure;
   bool going_on = run.interruption == 0;
   while (going_on && read_game_header(run.source, converter.header) &&
@@ -353,7 +362,7 @@ void convert_in_parallel(RunState& run, size_t workers) {
   for (size_t worker = 0; worker < workers; ++worker) {
     libraries[worker].share(run.source.lib);
     converters.push_back(std::make_unique<GameConverter>(run.setup, libraries[worker], nullptr,
-                                                         ReportSink{nullptr, nullptr}));
+                                                         ReportSink{}));
   }
   // Four blocks for each worker at least, as long as they hold a few games.
   const uint64_t range_games = uint64_t{run.last} - run.game_number + 1;

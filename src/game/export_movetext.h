@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/movetext_writer.h"
 #include "pgn/pgn_writer.h"
 
 // Longest line: 79 characters, then the line end.

@@ -1,22 +1,15 @@
-#include "driver/game_conversion.h"
+#include "game/game_conversion.h"
 
-#include <algorithm>
 #include <span>
 
+#include "common/invariant.h"
 #include "common/process_exit.h"
-#include "driver/standard_replay.h"
+#include "game/half_move_limit.h"
+#include "game/movetext_writer.h"
+#include "game/standard_replay.h"
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"
 #include "replay/san_writer.h"
-
-void print_report(ReportSink& sink, std::string_view text) {
-  if (sink.kept != nullptr) {
-    sink.kept->append(text);
-    return;
-  }
-  settle_progress(*sink.progress);
-  sink.progress->console.put(text);
-}
 
 GameConverter::GameConverter(const ConversionSetup& conversion, InputFile& lib, PgnWriter* writer,
                              ReportSink sink)
@@ -81,16 +74,8 @@ struct ReplayPoint {
   const int16_t max_errors = game.rules.max_errors;
   setup_start_position(game.position, game.decoder);
   game.pawn_slots = pawn_slot_memory_of(game.position);
-  // The decoder takes at least one byte per move, so a game never has more
-  // half-moves than its score has bytes, whatever the header claims: past
-  // that many the decoder has always ended the loop, and the bound changes
-  // nothing but makes the movetext's room plain.
-  int32_t half_move_limit = std::min(2 * static_cast<int32_t>(game.header.move_count),
-                                     static_cast<int32_t>(ScoreBuffer::capacity) + 1);
-  // The game goes on after a half-move while its errors stay below the
-  // limit. A sound half-move adds none, so only the first can meet a limit
-  // of 0 or less; after the others the test is made where the errors change.
-  if (max_errors <= 0) half_move_limit = std::min(half_move_limit, 1);
+  // After the first half-move the errors' limit is tested where they change.
+  const int32_t half_move_limit = half_move_limit_of(game.header, game.rules);
   MovetextWriter text = reserve_movetext(*game.pgn);
   // The occupancy is made once from the board, then kept up to date by every
   // move played.
@@ -104,6 +89,8 @@ struct ReplayPoint {
     // come from memory each time rather than taking a register for the whole
     // game.
     const std::span<const uint8_t> score(game.score.bytes, game.score.length);
+    // The slots follow the board: every general half-move remakes them.
+    PAWNSHIFT_ASSERT(game.pawn_slots == pawn_slot_memory_of(game.position));
     if (char* end = play_slot_move(game.position, side, occupied, score, cursor, game.decoder,
                                    game.pawn_slots, text.at)) [[likely]] {
       *end = ' ';

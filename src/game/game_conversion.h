@@ -12,24 +12,15 @@
 #include <string_view>
 
 #include "charset/charset_table.h"
+#include "common/process_exit.h"
 #include "database/game_records.h"
 #include "database/input_file.h"
 #include "database/name_library.h"
-#include "common/process_exit.h"
-#include "driver/progress_counter.h"
+#include "game/report_sink.h"
 #include "pgn/pgn_writer.h"
 #include "replay/move_application.h"
 #include "replay/position.h"
 #include "replay/slot_move.h"
-
-// Where the console texts of a game's replay go: straight to the console,
-// after the progress counter there has shown the game, or kept for the run
-// to print when the game's turn comes.
-struct ReportSink {
-  ProgressCounter* progress = nullptr;
-  std::string* kept = nullptr;
-};
-void print_report(ReportSink& sink, std::string_view text);
 
 // What every converter reads and none changes.
 struct ConversionSetup {

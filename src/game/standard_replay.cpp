@@ -1,14 +1,13 @@
-#include "driver/standard_replay.h"
+#include "game/standard_replay.h"
 
-#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "common/process_exit.h"
-#include "driver/game_conversion.h"
-#include "pgn/export_movetext.h"
+#include "game/export_movetext.h"
+#include "game/half_move_limit.h"
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"
 #include "replay/move_legality.h"
@@ -70,7 +69,7 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   put_comment(movetext, comment);
   if (game.report.length > 0) print_move_report(game);
   if (game.report.stop_run) {
-    commit_movetext(movetext.text);
+    commit_movetext(movetext.text, export_movetext_room);
     throw ProcessExit{1, {}, {}};
   }
 }
@@ -131,11 +130,7 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   setup_start_position(position, game.decoder);
   CastlingRights rights;
   const std::span<const uint8_t> score(game.score.bytes, game.score.length);
-  // As in the default layout: never more half-moves than score bytes, and a
-  // limit of no errors ends the game after its first half-move.
-  int32_t half_move_limit = std::min(2 * static_cast<int32_t>(game.header.move_count),
-                                     static_cast<int32_t>(ScoreBuffer::capacity) + 1);
-  if (game.rules.max_errors <= 0) half_move_limit = std::min(half_move_limit, 1);
+  const int32_t half_move_limit = half_move_limit_of(game.header, game.rules);
   ExportMovetext movetext = reserve_export_movetext(game.pgn);
   uint16_t cursor = 0;
   uint64_t occupied = occupancy_of(position);

@@ -20,6 +20,7 @@
 struct PawnSlotMemory {
   bool white_pawns_only = true;
   bool black_pawns_only = true;
+  bool operator==(const PawnSlotMemory&) const = default;
 };
 inline PawnSlotMemory pawn_slot_memory_of(const Position& position) {
   return {pawn_slots_hold_pawns(position.white_pieces),
