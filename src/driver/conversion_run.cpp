@@ -19,6 +19,7 @@
 #include "driver/file_naming.h"
 #include "driver/interruption.h"
 #include "driver/progress_counter.h"
+#include "driver/source_overwrite.h"
 #include "errordb/error_database.h"
 #include "game/game_conversion.h"
 #include "parallel/ordered_pipeline.h"
