@@ -12,21 +12,9 @@
 #include "replay/move_legality.h"
 #include "replay/san_writer.h"
 #include "replay/slot_search.h"
+#include "replay/square_names.h"
 
 namespace {
-
-// Each square's name, file letter then rank digit, stored as one pair.
-struct SquareName {
-  char text[2];
-};
-constexpr std::array<SquareName, 64> make_square_names() {
-  std::array<SquareName, 64> names{};
-  for (int s = 0; s < 64; ++s) {
-    names[s] = {{static_cast<char>('a' + s / 8), static_cast<char>('1' + s % 8)}};
-  }
-  return names;
-}
-constexpr std::array<SquareName, 64> square_names = make_square_names();
 
 // A list entry reached through the position: the list's place then goes into
 // the address, and no list pointer is kept (see decode_slot_move).
