@@ -46,7 +46,7 @@ std::string squares_of(const Move& move) {
 
 // The replay's decoding of the half-move at `cursor`: the one-byte slot
 // codes of nearly every half-move the short way (`slot` then holds it, for
-// the one pass that plays it), anything else in full.
+// the plain path that plays it), anything else in full.
 bool decode_half_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
                       uint8_t side, DecoderState& decoder, Move& move, SlotMove& slot,
                       bool& named) {
@@ -144,7 +144,7 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
     SlotMove slot;
     bool named = false;
     if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) break;
-    // Out of check, a slot move that passes the tests the replay's one pass
+    // Out of check, a slot move that passes the tests the replay's plain path
     // leaves is legal once that pass plays it: it is judged in full only
     // should the pass leave it.
     const bool judged_by_play = named && now == CheckState::none &&
@@ -165,13 +165,13 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
     // A legal chess move passes the replay's own tests as well (the piece
     // moves so over a free path, and leaves no line it shields), so it plays
     // with no report and no weight. A slot move is played by the replay's
-    // one pass, which tests it and plays it as apply_move would; any other
-    // move, and a slot move that the one pass leaves, by apply_move. Should
+    // plain path, which tests it and plays it as apply_move would; any other
+    // move, and a slot move that the plain path leaves, by apply_move. Should
     // the replay ever refuse a move, its report ends the game as a wrong
     // move's does.
     int32_t weight = 0;
     if (!named || !play_decoded_slot_move(position, side, occupied, slot)) [[unlikely]] {
-      // The one pass has changed nothing: a move it was to judge is judged
+      // The plain path has changed nothing: a move it was to judge is judged
       // in full on the position before it.
       if (judged_by_play) {
         fault = judge_move(position, side, occupied, rights, move, now);
