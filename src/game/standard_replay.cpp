@@ -76,7 +76,7 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
 
 // A move the full rules find wrong, reported on the console as the replay
 // reports it when its own tests find it wrong too, else with the replay's
-// invalid-move line; gives its error weight.
+// invalid-move line; gives the errors it adds.
 [[gnu::cold, gnu::noinline]] int32_t end_at_wrong_move(StandardReplay& game,
                                                       ExportMovetext& movetext, uint64_t occupied,
                                                       const Move& move, int32_t index,
@@ -94,33 +94,33 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   comment += ": ";
   comment += fault_reason(fault);
 
-  int32_t weight = 1;
+  int32_t errors_added = 1;
   if (replay_legal) {
     game.report.length = 0;
     report_invalid_move(game.position, move, static_cast<int16_t>(index), game.report);
     game.report.stop_run = !game.rules.ignore_errors;
   } else {
-    // The replay's own report and weight. It may play the move, on a
+    // The replay's own report and errors. It may play the move, on a
     // position that this game no longer uses.
     uint64_t board = occupied;
-    weight = apply_move(game.position, side, board, move, static_cast<int16_t>(index),
+    errors_added = apply_move(game.position, side, board, move, static_cast<int16_t>(index),
                         game.rules, game.report);
   }
   end_movetext_at(game, movetext, comment);
-  return weight;
+  return errors_added;
 }
 
 // A move the full rules take but the replay's own tests refuse, named by
-// its standard SAN; gives the replay's weight.
+// its standard SAN; gives the errors the replay adds.
 [[gnu::cold, gnu::noinline]] int32_t end_at_refused_move(StandardReplay& game,
                                                         ExportMovetext& movetext,
                                                         std::string_view san, int32_t index,
-                                                        int32_t weight) {
+                                                        int32_t errors_added) {
   std::string comment = "Wrong move ";
   append_move_name(comment, index, san);
   comment += ": the replay's own test refuses it";
   end_movetext_at(game, movetext, comment);
-  return weight;
+  return errors_added;
 }
 
 }  // namespace
@@ -164,12 +164,12 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
     char* end = write_standard_san(position, side, occupied, move, san);
     // A legal chess move passes the replay's own tests as well (the piece
     // moves so over a free path, and leaves no line it shields), so it plays
-    // with no report and no weight. A slot move is played by the replay's
+    // with no report and no error. A slot move is played by the replay's
     // plain path, which tests it and plays it as apply_move would; any other
     // move, and a slot move that the plain path leaves, by apply_move. Should
     // the replay ever refuse a move, its report ends the game as a wrong
     // move's does.
-    int32_t weight = 0;
+    int32_t errors_added = 0;
     if (!named || !play_decoded_slot_move(position, side, occupied, slot)) [[unlikely]] {
       // The plain path has changed nothing: a move it was to judge is judged
       // in full on the position before it.
@@ -182,14 +182,14 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
           break;
         }
       }
-      weight = apply_move(position, side, occupied, move, static_cast<int16_t>(index), game.rules,
+      errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index), game.rules,
                           game.report);
     }
-    if (weight != 0) [[unlikely]] {
+    if (errors_added != 0) [[unlikely]] {
       // The SAN, still past the movetext's end, is copied into the comment
       // before the comment is written over it.
       error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
-                                         weight);
+                                         errors_added);
       break;
     }
     if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game
