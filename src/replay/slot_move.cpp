@@ -171,7 +171,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     return nullptr;
   const Square king = list[0].square;
   // A king on its own square shields nothing.
-  if (!king_move && is_king_shield(position, occupied, static_cast<Square>(from), side) &&
+  if (!king_move && is_pinned_or_shielding(position, occupied, static_cast<Square>(from), side) &&
       !are_aligned(static_cast<Square>(from), static_cast<Square>(to), king)) [[unlikely]] {
     return nullptr;
   }
@@ -209,7 +209,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   if constexpr (with_san) {
     const Square opponent_king = opponent_list[0].square;
     const bool discovered =
-        is_king_shield(position, occupied, static_cast<Square>(from), other_side(side)) &&
+        is_pinned_or_shielding(position, occupied, static_cast<Square>(from), other_side(side)) &&
         !are_aligned(static_cast<Square>(from), static_cast<Square>(to), opponent_king);
     const int opponent = opponent_king & 63;
     // Combined as bits and the mark kept as the capture mark is, for the same
