@@ -57,7 +57,7 @@ struct GameBlock {
   size_t score_bytes = 0;
   std::optional<ProcessExit> read_failure;  // met reading the last game's score
 
-  PgnWriter pgn;        // held text of the games converted
+  PgnOutput pgn;        // held text of the games converted
   std::string console;  // their console texts
   OutputFile::HeldMark text_start;
   std::vector<OutputFile::HeldMark> text_marks;  // per game converted: the held mark at its end

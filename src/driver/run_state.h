@@ -39,7 +39,7 @@ struct RunInput {
 
 // What the run writes.
 struct RunWriting {
-  PgnWriter pgn;                        // its path is the output's name in messages
+  PgnOutput pgn;                        // its path is the output's name in messages
   bool pgn_to_standard_output = false;  // -o -
   ErrorDatabase errors;
 };

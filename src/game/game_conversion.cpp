@@ -11,7 +11,7 @@
 #include "replay/move_decoder.h"
 #include "replay/san_writer.h"
 
-GameConverter::GameConverter(const ConversionSetup& conversion, InputFile& lib, PgnWriter* writer,
+GameConverter::GameConverter(const ConversionSetup& conversion, InputFile& lib, PgnOutput* writer,
                              ReportSink sink)
     : setup(conversion),
       rules(conversion.rules),
@@ -123,7 +123,7 @@ struct ReplayPoint {
 }  // namespace
 
 int32_t convert_game_text(GameConverter& game, const ProcessExit* score_failure) {
-  PgnWriter& pgn = *game.pgn;
+  PgnOutput& pgn = *game.pgn;
   write_tag_section(pgn, game.header, game.names);
   if (score_failure != nullptr) [[unlikely]]
     throw *score_failure;

@@ -33,11 +33,11 @@ struct ConversionSetup {
 };
 
 struct GameConverter {
-  GameConverter(const ConversionSetup& setup, InputFile& lib, PgnWriter* pgn, ReportSink reports);
+  GameConverter(const ConversionSetup& setup, InputFile& lib, PgnOutput* pgn, ReportSink reports);
 
   const ConversionSetup& setup;
   ReplayRules rules;
-  PgnWriter* pgn;      // where the game's text goes
+  PgnOutput* pgn;      // where the game's text goes
   ReportSink reports;  // where its console texts go
   TagValueCache tag_values;
   NameSource names;

@@ -16,7 +16,7 @@
 #include "replay/san_writer.h"
 
 struct MovetextWriter {
-  PgnWriter& pgn;
+  PgnOutput& pgn;
   char* const start;
   char* at;
 };
@@ -28,7 +28,7 @@ struct MovetextWriter {
 inline constexpr size_t half_move_room = 16;
 inline constexpr size_t movetext_room = (ScoreBuffer::capacity + 1) * half_move_room;
 
-inline MovetextWriter reserve_movetext(PgnWriter& pgn) {
+inline MovetextWriter reserve_movetext(PgnOutput& pgn) {
   char* const start = pgn.file.reserve(movetext_room);
   return {pgn, start, start};
 }

@@ -23,7 +23,7 @@ struct StandardReplay {
   ReplayRules rules;
   MoveReport& report;
   ReportSink& reports;  // where the console texts of wrong moves go
-  PgnWriter& pgn;
+  PgnOutput& pgn;
 };
 
 // Writes the game's movetext and result after its tag section and returns

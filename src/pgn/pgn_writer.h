@@ -54,7 +54,7 @@ struct NameSource {
   TagValueCache& cache;
 };
 
-struct PgnWriter {
+struct PgnOutput {
   OutputFile file{1 << 20};
   std::string path;
   // The PGN standard's export format (-s): each tag line ends with its line
@@ -78,11 +78,11 @@ std::string tag_value_of(const NameBuffer& name, const CharsetTable* charset = n
 char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char* out,
                       const CharsetTable* charset = nullptr);
 
-void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names);
+void write_tag_section(PgnOutput& pgn, const GameHeader& header, NameSource& names);
 // Ends the last tag line; in the export format also writes the empty line
 // before the movetext.
-inline void start_movetext(PgnWriter& pgn) {
+inline void start_movetext(PgnOutput& pgn) {
   pgn.file.put('\n');
   if (pgn.export_format) pgn.file.put('\n');
 }
-void write_game_result(PgnWriter& pgn, int16_t result);
+void write_game_result(PgnOutput& pgn, int16_t result);

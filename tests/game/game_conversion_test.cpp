@@ -35,7 +35,7 @@ struct ConversionFixture {
   // The .pgn of the game whose moves are `uci` and whose header claims
   // `move_count` moves; `errors` gets its error count.
   std::string convert(const std::vector<std::string>& uci, int16_t move_count, int32_t& errors) {
-    PgnWriter pgn;
+    PgnOutput pgn;
     pgn.export_format = setup.export_format;
     EXPECT_TRUE(pgn.file.create(pgn_path));
     GameConverter converter(setup, lib, &pgn, ReportSink{nullptr, nullptr, &reports});

@@ -11,7 +11,7 @@
 // included.
 TEST(MovetextWriter, MovePrefixesOnBothSidesOfTheNumberTable) {
   const std::string path = ::testing::TempDir() + "move_prefixes.pgn";
-  PgnWriter pgn;
+  PgnOutput pgn;
   ASSERT_TRUE(pgn.file.create(path));
   MovetextWriter text = reserve_movetext(pgn);
   for (int32_t index : {0, 1, 2, 8, 18, 1996, 1997, 1998, 2000, 65532}) {
@@ -30,7 +30,7 @@ TEST(MovetextWriterDeathTest, CommitPastTheReservedRoomAborts) {
   const std::string path = ::testing::TempDir() + "past_room.pgn";
   EXPECT_DEATH(
       {
-        PgnWriter pgn;
+        PgnOutput pgn;
         if (!pgn.file.create(path)) return;
         MovetextWriter text = reserve_movetext(pgn);
         text.at += movetext_room + 1;

@@ -9,7 +9,7 @@
 
 #include "support/file_bytes.h"
 
-TEST(PgnWriter, EcoWords) {
+TEST(PgnOutput, EcoWords) {
   struct Case {
     uint16_t word;
     const char* text;  // nullptr: no ECO tag
@@ -30,7 +30,7 @@ TEST(PgnWriter, EcoWords) {
   }
 }
 
-TEST(PgnWriter, ResultTexts) {
+TEST(PgnOutput, ResultTexts) {
   EXPECT_EQ(result_text(1), "1/2-1/2");
   EXPECT_EQ(result_text(2), "1-0");
   EXPECT_EQ(result_text(3), "0-1");
@@ -45,7 +45,7 @@ NameBuffer name_of(std::string_view bytes) {
   return name;
 }
 
-TEST(PgnWriter, TagValuesAreSafePgnStrings) {
+TEST(PgnOutput, TagValuesAreSafePgnStrings) {
   using namespace std::string_literals;
   EXPECT_EQ(tag_value_of(name_of("Kasparov, G.")), "Kasparov, G.");
   EXPECT_EQ(tag_value_of(name_of("")), "");
@@ -68,7 +68,7 @@ CharsetTable charset_table(const char* name) {
 // With a charset the upper bytes become UTF-8, and the rules for the others
 // stay: the zero byte, the padding (to the stored length in bytes), the
 // escapes and the blanks.
-TEST(PgnWriter, TagValuesThroughACharset) {
+TEST(PgnOutput, TagValuesThroughACharset) {
   using namespace std::string_literals;
   const CharsetTable cp850 = charset_table("CP850");
   const CharsetTable cp1252 = charset_table("CP1252");
@@ -102,7 +102,7 @@ TEST(PgnWriter, TagValuesThroughACharset) {
 // unusual byte in any piece, or a name whose last piece cannot be loaded
 // whole, is made byte by byte with the same result.
 // With a charset, a byte 0x80 to 0xFF is unusual too.
-TEST(PgnWriter, LongTagValuesInPiecesOrByteByByte) {
+TEST(PgnOutput, LongTagValuesInPiecesOrByteByByte) {
   using namespace std::string_literals;
   const CharsetTable cp850 = charset_table("CP850");
   const std::string plain = "Tournament of the Northern Chess Union, Open";
