@@ -54,6 +54,8 @@ struct NameSource {
   TagValueCache& cache;
 };
 
+// The .pgn being written: its buffered file, its name in messages, and its
+// layout. The writers of this folder and of the game's movetext write to it.
 struct PgnOutput {
   OutputFile file{1 << 20};
   std::string path;
