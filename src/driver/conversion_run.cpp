@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "charset/charset_table.h"
+#include "common/process_exit.h"
 #include "database/game_records.h"
 #include "database/name_library.h"
-#include "common/process_exit.h"
 #include "driver/command_line.h"
 #include "driver/file_naming.h"
 #include "driver/interruption.h"
@@ -45,7 +45,8 @@ void derive_paths(RunState& run) {
   if (run.output.pgn_to_standard_output) {
     run.output.pgn.path = "<standard output>";
   } else {
-    run.output.pgn.path = settings.has_output ? settings.output_argument : run.paths.source_base_name + ".pgn";
+    run.output.pgn.path =
+        settings.has_output ? settings.output_argument : run.paths.source_base_name + ".pgn";
   }
   run.output.pgn.export_format = settings.standard_export;
   if (run.paths.command.settings.save_errors) {
@@ -66,16 +67,18 @@ void move_console_to_standard_error(RunState& run) {
 void refuse_overwrites(RunState& run) {
   const RunSettings& settings = run.paths.command.settings;
   if (settings.save_errors) {
-    const std::string output_file = run.output.pgn_to_standard_output ? std::string() : run.output.pgn.path;
+    const std::string output_file =
+        run.output.pgn_to_standard_output ? std::string() : run.output.pgn.path;
     std::string overwrite =
         find_source_overwrite(run.paths.source_base_name, run.paths.error_base_name, output_file);
     if (!overwrite.empty()) stop_run(overwrite);
   }
   if (settings.has_output) {
-    RunOutput output{run.output.pgn.path, run.output.pgn_to_standard_output ? std::string() : run.output.pgn.path,
+    RunOutput output{run.output.pgn.path,
+                     run.output.pgn_to_standard_output ? std::string() : run.output.pgn.path,
                      STDOUT_FILENO};
-    std::string overwrite = find_output_overwrite(output, run.paths.source_base_name,
-                                                  settings.save_errors ? run.paths.error_base_name : "");
+    std::string overwrite = find_output_overwrite(
+        output, run.paths.source_base_name, settings.save_errors ? run.paths.error_base_name : "");
     if (!overwrite.empty()) stop_run(overwrite);
   }
 }
@@ -149,9 +152,10 @@ bool finish_game(RunState& run, const GameHeader& header, const ScoreBuffer& sco
     ++run.tally.games_with_error;
     if (run.paths.command.settings.save_errors) {
       settle_progress(run.progress);
-      ExportedGame game{header, score, run.tally.game_number, run.tally.game_count, run.tally.games_with_error};
-      export_error_game(run.output.errors, run.input.source.lib, run.input.source.bfi, run.paths.source_base_name,
-                        run.paths.error_base_name, game, run.console);
+      ExportedGame game{header, score, run.tally.game_number, run.tally.game_count,
+                        run.tally.games_with_error};
+      export_error_game(run.output.errors, run.input.source.lib, run.input.source.bfi,
+                        run.paths.source_base_name, run.paths.error_base_name, game, run.console);
     }
   }
   ++run.tally.games_converted;
@@ -218,7 +222,8 @@ void convert(RunState& run, int argc, char** argv) {
   run.tally.game_count = read_game_count(run.input.source);
   print_ranges(run);
   open_remaining_files(run);
-  load_name_library(run.input.source.lib, run.input.source.lib_path, run.input.library, run.console);
+  load_name_library(run.input.source.lib, run.input.source.lib_path, run.input.library,
+                    run.console);
   run.input.setup.rules = {settings.ignore_errors, settings.max_errors};
   run.input.setup.export_format = settings.standard_export;
   run.input.setup.library = &run.input.library;
@@ -236,7 +241,8 @@ void convert(RunState& run, int argc, char** argv) {
     convert_in_turn(run);
   }
   settle_progress(run.progress);
-  if (run.output.errors.created) finish_error_database(run.output.errors, run.tally.games_with_error);
+  if (run.output.errors.created)
+    finish_error_database(run.output.errors, run.tally.games_with_error);
   if (!run.output.pgn.file.close()) fail_pgn_write(run);
 
   OutputFile& console = run.console;

@@ -166,8 +166,8 @@ void convert_in_parallel(RunState& run, size_t workers) {
   std::vector<std::unique_ptr<GameConverter>> converters;
   for (size_t worker = 0; worker < workers; ++worker) {
     libraries[worker].share(run.input.source.lib);
-    converters.push_back(std::make_unique<GameConverter>(run.input.setup, libraries[worker], nullptr,
-                                                         ReportSink{}));
+    converters.push_back(
+        std::make_unique<GameConverter>(run.input.setup, libraries[worker], nullptr, ReportSink{}));
   }
   // Four blocks for each worker at least, as long as they hold a few games.
   const uint64_t range_games = uint64_t{run.tally.last} - run.tally.game_number + 1;
@@ -190,4 +190,3 @@ void convert_in_parallel(RunState& run, size_t workers) {
       [&](GameBlock& block, size_t worker) { convert_block(*converters[worker], block); },
       [&](GameBlock& block) { return write_block(run, block, *score); });
 }
-

@@ -41,9 +41,8 @@ struct ReplayPoint {
 // a wrong move stopping the run. False when the game ends there. Kept apart,
 // so that the plain half-moves' loop has the registers to itself.
 [[gnu::noinline, gnu::flatten]] bool play_general_half_move(GameConverter& game,
-                                                            MovetextWriter text,
-                                                            ReplayPoint& point, int32_t index,
-                                                            uint8_t side) {
+                                                            MovetextWriter text, ReplayPoint& point,
+                                                            int32_t index, uint8_t side) {
   const std::span<const uint8_t> score(game.score.bytes, game.score.length);
   Move move;
   if (!decode_move(score, point.cursor, game.position, side, game.decoder, move)) return false;

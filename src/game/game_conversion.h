@@ -24,8 +24,8 @@
 
 // What every converter reads and none changes.
 struct ConversionSetup {
-  ReplayRules rules;            // -i and -m
-  bool export_format = false;   // -s
+  ReplayRules rules;           // -i and -m
+  bool export_format = false;  // -s
   const NameLibrary* library = nullptr;
   const std::string* lib_path = nullptr;
   const CharsetTable* charset = nullptr;  // -c, or none

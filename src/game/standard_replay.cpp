@@ -78,9 +78,9 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
 // reports it when its own tests find it wrong too, else with the replay's
 // invalid-move line; gives the errors it adds.
 [[gnu::cold, gnu::noinline]] int32_t end_at_wrong_move(StandardReplay& game,
-                                                      ExportMovetext& movetext, uint64_t occupied,
-                                                      const Move& move, int32_t index,
-                                                      uint8_t side, MoveFault fault) {
+                                                       ExportMovetext& movetext, uint64_t occupied,
+                                                       const Move& move, int32_t index,
+                                                       uint8_t side, MoveFault fault) {
   const bool mover_found = (find_move_pieces(game.position, move) & 0xFF) != no_mover;
   const bool replay_legal = mover_found && is_move_legal(game.position, side, occupied, move);
   std::string comment = "Wrong move ";
@@ -104,7 +104,7 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
     // position that this game no longer uses.
     uint64_t board = occupied;
     errors_added = apply_move(game.position, side, board, move, static_cast<int16_t>(index),
-                        game.rules, game.report);
+                              game.rules, game.report);
   }
   end_movetext_at(game, movetext, comment);
   return errors_added;
@@ -113,9 +113,9 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
 // A move the full rules take but the replay's own tests refuse, named by
 // its standard SAN; gives the errors the replay adds.
 [[gnu::cold, gnu::noinline]] int32_t end_at_refused_move(StandardReplay& game,
-                                                        ExportMovetext& movetext,
-                                                        std::string_view san, int32_t index,
-                                                        int32_t errors_added) {
+                                                         ExportMovetext& movetext,
+                                                         std::string_view san, int32_t index,
+                                                         int32_t errors_added) {
   std::string comment = "Wrong move ";
   append_move_name(comment, index, san);
   comment += ": the replay's own test refuses it";
@@ -147,8 +147,8 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
     // Out of check, a slot move that passes the tests the replay's plain path
     // leaves is legal once that pass plays it: it is judged in full only
     // should the pass leave it.
-    const bool judged_by_play = named && now == CheckState::none &&
-                                is_legal_once_played_plainly(position, side, move);
+    const bool judged_by_play =
+        named && now == CheckState::none && is_legal_once_played_plainly(position, side, move);
     MoveFault fault =
         judged_by_play ? MoveFault::none : judge_move(position, side, occupied, rights, move, now);
     if (fault != MoveFault::none) [[unlikely]] {
@@ -182,8 +182,8 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
           break;
         }
       }
-      errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index), game.rules,
-                          game.report);
+      errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
+                                game.rules, game.report);
     }
     if (errors_added != 0) [[unlikely]] {
       // The SAN, still past the movetext's end, is copied into the comment

@@ -108,7 +108,8 @@ TEST(GameConversion, TheScoresEndEndsAGameThatClaimsMoreMoves) {
     fixture.setup.export_format = export_format;
     int32_t errors = -1;
     const std::string pgn = fixture.convert({"d2d4", "d7d5", "c2c4"}, 300, errors);
-    EXPECT_EQ(movetext_of(pgn), export_format ? "\n1. d4 d5 2. c4 1-0\n\n" : "\n1.d4 d5 2.c4  1-0\n")
+    EXPECT_EQ(movetext_of(pgn),
+              export_format ? "\n1. d4 d5 2. c4 1-0\n\n" : "\n1.d4 d5 2.c4  1-0\n")
         << export_format;
     EXPECT_EQ(errors, 0);
   }
