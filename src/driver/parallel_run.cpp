@@ -1,4 +1,4 @@
-// The parallel run. Games are read in blocks, in order, on the run's
+// The parallel run. Games are read in blocks, in order, on a filling
 // thread; each block is converted on a worker into held text, a record of
 // every write the game's conversion made, in the pieces it made them; and
 // the blocks are handed on in order on the run's thread, each write replayed
