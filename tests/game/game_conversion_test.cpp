@@ -12,6 +12,7 @@
 #include "common/invariant.h"
 #include "support/encoder/score_encoder.h"
 #include "support/file_bytes.h"
+#include "support/program_runner.h"
 #include "support/tesmar_writer.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 // A one-game library and the .pgn the converter writes, in the test's folder.
 struct ConversionFixture {
   explicit ConversionFixture(const std::string& name) {
-    const std::filesystem::path base = std::filesystem::path(::testing::TempDir()) / name;
+    const std::filesystem::path base = folder / name;
     FixtureDatabase database;
     database.library.players = {"Anna", "Bert"};
     database.games.push_back(FixtureGame{});
@@ -53,6 +54,7 @@ struct ConversionFixture {
     return std::string(written.begin(), written.end());
   }
 
+  const TemporaryDirectory folder;
   OutputFile console{4096};
   InputFile lib;
   std::string lib_path;

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "support/file_bytes.h"
+#include "support/program_runner.h"
 
 // Move numbers 1 to 999 come from a table, larger ones are formatted: both
 // must give the same layout, the line break before every eighth half-move
 // included.
 TEST(MovetextWriter, MovePrefixesOnBothSidesOfTheNumberTable) {
-  const std::string path = ::testing::TempDir() + "move_prefixes.pgn";
+  const TemporaryDirectory folder;
+  const std::string path = (folder / "move_prefixes.pgn").string();
   PgnOutput pgn;
   ASSERT_TRUE(pgn.file.create(path));
   MovetextWriter text = reserve_movetext(pgn);
@@ -27,7 +29,8 @@ TEST(MovetextWriter, MovePrefixesOnBothSidesOfTheNumberTable) {
 // Text past the reserved room is caught at its commit, before the buffer's
 // bytes after the room are taken as the game's.
 TEST(MovetextWriterDeathTest, CommitPastTheReservedRoomAborts) {
-  const std::string path = ::testing::TempDir() + "past_room.pgn";
+  const TemporaryDirectory folder;
+  const std::string path = (folder / "past_room.pgn").string();
   EXPECT_DEATH(
       {
         PgnOutput pgn;
