@@ -15,6 +15,11 @@
 #include "support/program_runner.h"
 #include "support/tesmar_writer.h"
 
+inline std::string text_of(const std::filesystem::path& path) {
+  Bytes bytes = read_file_bytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 // A fixture database "db" in its own folder; the program runs in that folder
 // so every path it prints is short and fixed. Each run is first made at -j 1
 // and at -j 4 from the folder as it is, which must leave the same; the run
@@ -40,10 +45,7 @@ struct E2eDatabase {
   RunResult run_as_given(std::vector<std::string> arguments) {
     return run_program(arguments, options());
   }
-  std::string pgn() const {
-    Bytes bytes = read_file_bytes(folder / "db.pgn");
-    return std::string(bytes.begin(), bytes.end());
-  }
+  std::string pgn() const { return text_of(folder / "db.pgn"); }
 };
 
 inline std::string banner_to(const std::string& output, const std::string& base = "db") {
@@ -68,6 +70,12 @@ inline std::string counters(uint32_t first, uint32_t last) {
 inline std::string summary(uint32_t converted, uint32_t with_error) {
   return "\nThere were " + std::to_string(converted) + " games converted\n           " +
          std::to_string(with_error) + " of them with error\n";
+}
+
+// The number of the last "\rGame# N" in `console`, 0 when there is none.
+inline uint32_t last_counter(const std::string& console) {
+  const size_t at = console.rfind("\rGame# ");
+  return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(console.substr(at + 7)));
 }
 
 // The tag section of a game with no names, date, round or ECO.

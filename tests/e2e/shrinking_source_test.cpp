@@ -72,11 +72,6 @@ class ShrinkOnceGrown {
   std::thread thread_;
 };
 
-std::string text_of(const fs::path& path) {
-  Bytes bytes = read_file_bytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // Where game `number` (1-based) starts in a PGN.
 size_t game_start(const std::string& pgn, uint32_t number) {
   size_t at = std::string::npos;
@@ -85,12 +80,6 @@ size_t game_start(const std::string& pgn, uint32_t number) {
     if (at == std::string::npos) break;
   }
   return at;
-}
-
-// The number of the game whose progress counter the console shows last.
-uint32_t last_counter(const std::string& console) {
-  const size_t at = console.rfind("\rGame# ");
-  return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(console.substr(at + 7)));
 }
 
 }  // namespace
