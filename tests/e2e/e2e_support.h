@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,15 @@
 #include "support/program_runner.h"
 #include "support/tesmar_writer.h"
 
+// A file's bytes as text, in one read: the long runs' outputs are large.
 inline std::string text_of(const std::filesystem::path& path) {
-  Bytes bytes = read_file_bytes(path);
-  return std::string(bytes.begin(), bytes.end());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0 || !in.seekg(0)) throw std::runtime_error("cannot read " + path.string());
+  std::string text(static_cast<size_t>(size), '\0');
+  in.read(text.data(), size);
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
 }
 
 // A fixture database "db" in its own folder; the program runs in that folder
@@ -81,7 +89,8 @@ inline uint32_t last_counter(const std::string& console) {
 // The tag section of a game with no names, date, round or ECO.
 inline std::string bare_tags(const std::string& result = "*") {
   return "\n[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n"
-         "[Black \"?\"]\n[Result \"" + result + "\"]\n";
+         "[Black \"?\"]\n[Result \"" +
+         result + "\"]\n";
 }
 
 inline FixtureGame game_of(Bytes score, int16_t move_count, int16_t result = 4) {
