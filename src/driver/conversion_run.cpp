@@ -15,6 +15,7 @@
 #include "database/game_records.h"
 #include "database/name_library.h"
 #include "database/process_exit.h"
+#include "driver/charset_choice.h"
 #include "driver/command_line.h"
 #include "driver/file_naming.h"
 #include "driver/game_conversion.h"
@@ -45,7 +46,7 @@ struct RunState {
 
   SourceDatabase source;
   NameLibrary library;
-  CharsetTable charset;                 // with -c: the names' charset in UTF-8
+  CharsetTable charset;                 // with -c: the names' charset in UTF-8, given or found
   ConversionSetup setup;                // what every game's converter reads
   PgnWriter pgn;                        // its path is the output's name in messages
   bool pgn_to_standard_output = false;  // -o -
@@ -385,7 +386,8 @@ void convert(RunState& run, int argc, char** argv) {
   run.handlers.install(run.command.settings.has_output);
   print_banner(run.console, run.database_path, run.pgn.path);
   const RunSettings& settings = run.command.settings;
-  if (!settings.charset.empty()) {
+  const bool detect_charset = is_automatic_charset(settings.charset);
+  if (!settings.charset.empty() && !detect_charset) {
     if (!build_charset_table(settings.charset, run.charset)) {
       stop_run("\nUnknown character set " + settings.charset + "\n");
     }
@@ -397,6 +399,12 @@ void convert(RunState& run, int argc, char** argv) {
   print_ranges(run);
   open_remaining_files(run);
   load_name_library(run.source.lib, run.source.lib_path, run.library, run.console);
+  if (detect_charset) {
+    DetectedCharset detected = detect_library_charset(run.source.lib, run.library);
+    print_detected_charset(run.console, detected);
+    run.charset = detected.table;
+    if (detected.converts) run.setup.charset = &run.charset;
+  }
   run.setup.rules = {settings.ignore_errors, settings.max_errors};
   run.setup.export_format = settings.standard_export;
   run.setup.library = &run.library;

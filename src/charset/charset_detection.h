@@ -1,0 +1,39 @@
+// Finds the charset in which a name library's names were typed, from the
+// names themselves: each candidate's reading of the names is scored by how
+// plausible it is as names (detection_tables.h), and the best reading wins.
+// Only the upper half's bytes (0x80 to 0xFF) and their neighbours tell the
+// candidates apart, so the evidence is the count of each pair of bytes that
+// holds one of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "charset/charset_table.h"
+
+struct NameEvidence {
+  // [first * 256 + second]: pairs with a byte of 0x80 or above, a name's
+  // start and end counted as a blank before and after it.
+  std::vector<uint32_t> pair_counts = std::vector<uint32_t>(256 * 256);
+  uint32_t names = 0;
+  uint32_t names_with_upper_half = 0;
+};
+
+// Adds one name (each distinct name once) to the evidence.
+void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t length);
+
+// The plausibility of a charset's reading of the evidence, higher is better;
+// only the differences between charsets mean anything.
+int64_t reading_score(const NameEvidence& evidence, const CharsetTable& charset);
+
+struct DetectedCharset {
+  const char* name = "ASCII";  // "ASCII" when no name has a byte above 0x7F
+  bool converts = false;       // false for ASCII: the bytes are kept as they are
+  CharsetTable table;          // the charset's, when it converts
+};
+
+// The candidate whose reading scores best, the first in
+// `detection_candidates` on a tie; ASCII when no name has an upper-half byte.
+// A candidate the C library cannot convert from is left out.
+DetectedCharset detect_charset(const NameEvidence& evidence);
