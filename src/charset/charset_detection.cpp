@@ -27,7 +27,9 @@ std::vector<SeenPair> seen_pairs(const NameEvidence& evidence) {
 constexpr DetectionSymbol never_symbol{0, SymbolKind::never, 0, false, Script::none};
 
 uint32_t code_point_of(const Utf8Char& utf8) {
-  const auto byte = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(utf8.bytes[i])); };
+  const auto byte = [&](int i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(utf8.bytes[i]));
+  };
   switch (utf8.length) {
     case 1:
       return byte(0);
@@ -42,11 +44,9 @@ uint32_t code_point_of(const Utf8Char& utf8) {
 
 const DetectionSymbol& symbol_of(uint32_t code_point) {
   const DetectionSymbol* end = detection_symbols + detection_symbol_count;
-  const DetectionSymbol* found =
-      std::lower_bound(detection_symbols, end, code_point,
-                       [](const DetectionSymbol& symbol, uint32_t point) {
-                         return symbol.code_point < point;
-                       });
+  const DetectionSymbol* found = std::lower_bound(
+      detection_symbols, end, code_point,
+      [](const DetectionSymbol& symbol, uint32_t point) { return symbol.code_point < point; });
   return found != end && found->code_point == code_point ? *found : never_symbol;
 }
 
@@ -54,7 +54,8 @@ const DetectionSymbol& symbol_of(uint32_t code_point) {
 std::array<DetectionSymbol, 256> symbols_of(const CharsetTable& charset) {
   std::array<DetectionSymbol, 256> symbols;
   for (unsigned byte = 0; byte < 256; ++byte) {
-    symbols[byte] = symbol_of(byte < 0x80 ? byte : code_point_of(utf8_of(charset, static_cast<uint8_t>(byte))));
+    symbols[byte] =
+        symbol_of(byte < 0x80 ? byte : code_point_of(utf8_of(charset, static_cast<uint8_t>(byte))));
   }
   return symbols;
 }

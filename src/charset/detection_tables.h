@@ -38,12 +38,12 @@ extern const int8_t letter_pair_scores[letter_count][letter_count];
 // The rules' weights, in the pair scores' units (a quarter of a bit): what a
 // pair of characters costs beside its letters' own score.
 struct RuleWeights {
-  int never_character;        // a control, maths or box-drawing character
-  int symbol_beside_letter;   // a sign touching a letter
-  int symbol_alone;           // a sign between blanks or punctuation
-  int upper_after_lower;      // a capital inside a word
-  int lower_after_blank;      // a word that starts in lower case
-  int mixed_scripts;          // a Latin letter touching a Cyrillic one
+  int never_character;          // a control, maths or box-drawing character
+  int symbol_beside_letter;     // a sign touching a letter
+  int symbol_alone;             // a sign between blanks or punctuation
+  int upper_after_lower;        // a capital inside a word
+  int lower_after_blank;        // a word that starts in lower case
+  int mixed_scripts;            // a Latin letter touching a Cyrillic one
   int separator_beside_letter;  // upper-half punctuation touching a letter
 };
 inline constexpr RuleWeights rule_weights = {
@@ -60,8 +60,8 @@ inline constexpr RuleWeights rule_weights = {
 // which the first wins a tie: Windows before DOS before Unix within a region,
 // since a tie means both read every name the same.
 inline constexpr const char* detection_candidates[] = {
-    "CP1252", "CP850", "CP437", "CP865", "CP1250", "ISO-8859-2",
-    "CP852",  "CP1251", "KOI8-R", "CP866",
+    "CP1252",     "CP850", "CP437",  "CP865",  "CP1250",
+    "ISO-8859-2", "CP852", "CP1251", "KOI8-R", "CP866",
 };
 inline constexpr size_t detection_candidate_count =
     sizeof detection_candidates / sizeof detection_candidates[0];

@@ -11,9 +11,8 @@ DetectedCharset detect_library_charset(InputFile& lib, const NameLibrary& librar
     LibraryPart pointers;
     LibraryPart strings;
   };
-  constexpr Group groups[] = {{pointers_to_names, names},
-                              {pointers_to_sites, sites},
-                              {pointers_to_events, events}};
+  constexpr Group groups[] = {
+      {pointers_to_names, names}, {pointers_to_sites, sites}, {pointers_to_events, events}};
   NameEvidence evidence;
   NameBuffer name;
   for (const Group& group : groups) {

@@ -42,23 +42,10 @@ double share_read_right(const std::vector<NameSample>& samples, const DetectedCh
   return samples.empty() ? 0 : static_cast<double>(right) / static_cast<double>(samples.size());
 }
 
-struct Region {
-  const char* charset;
-  std::vector<std::string> lists;
-};
-
-const Region regions[] = {
-    {"CP437", {"western", "nordic"}},     {"CP850", {"western", "nordic"}},
-    {"CP865", {"nordic", "western"}},     {"CP1252", {"western", "nordic"}},
-    {"CP852", {"central"}},               {"CP1250", {"central"}},
-    {"ISO-8859-2", {"central"}},          {"CP866", {"cyrillic"}},
-    {"CP1251", {"cyrillic", "south_cyrillic"}}, {"KOI8-R", {"cyrillic"}},
-};
-
 }  // namespace
 
 TEST(CharsetDetection, EachCandidateReadsBackItsRegionsNames) {
-  for (const Region& region : regions) {
+  for (const CodePageRegion& region : code_page_regions()) {
     const std::vector<NameSample> samples = stored_names(region.lists, region.charset);
     ASSERT_GT(samples.size(), 50u) << region.charset;
     const DetectedCharset detected = detect_charset(evidence_of(samples));
@@ -75,12 +62,13 @@ TEST(CharsetDetection, EachCandidateReadsBackItsRegionsNames) {
 // reads back right.
 TEST(CharsetDetection, SmallLibrariesReadBackTheirNames) {
   constexpr size_t slice_size = 40;
-  for (const Region& region : regions) {
+  for (const CodePageRegion& region : code_page_regions()) {
     const std::vector<NameSample> samples = stored_names(region.lists, region.charset);
     size_t slices = 0, slices_right = 0;
     for (size_t start = 0; start + slice_size <= samples.size(); start += 7) {
-      const std::vector<NameSample> slice(samples.begin() + static_cast<ptrdiff_t>(start),
-                                          samples.begin() + static_cast<ptrdiff_t>(start + slice_size));
+      const std::vector<NameSample> slice(
+          samples.begin() + static_cast<ptrdiff_t>(start),
+          samples.begin() + static_cast<ptrdiff_t>(start + slice_size));
       const DetectedCharset detected = detect_charset(evidence_of(slice));
       ++slices;
       const bool right = share_read_right(slice, detected) == 1.0;

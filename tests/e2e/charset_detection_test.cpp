@@ -51,25 +51,13 @@ std::string detected_name(const std::string& console) {
   return console.substr(start + 15, end - start - 15);
 }
 
-struct Region {
-  const char* charset;
-  std::vector<std::string> lists;
-};
-
 }  // namespace
 
 // Each candidate with names of its region: the line names it or one that
 // reads every name the same, the PGN's names are the true ones, and all else
 // is as with -c and the code page.
 TEST(CharsetDetection, EachCandidateGivesTheTrueNames) {
-  const Region regions[] = {
-      {"CP437", {"western", "nordic"}},  {"CP850", {"western", "nordic"}},
-      {"CP865", {"nordic", "western"}},  {"CP1252", {"western", "nordic"}},
-      {"CP852", {"central"}},            {"CP1250", {"central"}},
-      {"ISO-8859-2", {"central"}},       {"CP866", {"cyrillic"}},
-      {"CP1251", {"cyrillic", "south_cyrillic"}}, {"KOI8-R", {"cyrillic"}},
-  };
-  for (const Region& region : regions) {
+  for (const CodePageRegion& region : code_page_regions()) {
     const std::vector<NameSample> samples = stored_names(region.lists, region.charset);
     E2eDatabase db;
     db.database = database_of(samples);

@@ -56,3 +56,19 @@ std::vector<NameSample> stored_names(const std::vector<std::string>& lists, cons
   iconv_close(converter);
   return samples;
 }
+
+const std::vector<CodePageRegion>& code_page_regions() {
+  static const std::vector<CodePageRegion> regions = {
+      {"CP437", {"western", "nordic"}},
+      {"CP850", {"western", "nordic"}},
+      {"CP865", {"nordic", "western"}},
+      {"CP1252", {"western", "nordic"}},
+      {"CP852", {"central"}},
+      {"CP1250", {"central"}},
+      {"ISO-8859-2", {"central"}},
+      {"CP866", {"cyrillic"}},
+      {"CP1251", {"cyrillic", "south_cyrillic"}},
+      {"KOI8-R", {"cyrillic"}},
+  };
+  return regions;
+}

@@ -17,3 +17,10 @@ std::vector<std::string> read_name_list(const std::string& list);
 // The names of `lists` that `charset` can hold, as it stores them (iconv),
 // each once.
 std::vector<NameSample> stored_names(const std::vector<std::string>& lists, const char* charset);
+
+// Each candidate of the detection with the lists of the regions that used it.
+struct CodePageRegion {
+  const char* charset;
+  std::vector<std::string> lists;
+};
+const std::vector<CodePageRegion>& code_page_regions();
