@@ -29,7 +29,8 @@ uint64_t block_count(uint32_t byte_length) {
 // Appends `count` block numbers read at the file's position. The list grows
 // as the bytes arrive, so a damaged length cannot make it allocate for
 // entries the file does not hold.
-void append_entries(InputFile& lib, const std::string& lib_path, BlockList& list, uint64_t count) {
+void append_entries(InputFile& lib, const std::string& lib_path, BlockList& list,
+                    uint64_t count) {
   uint8_t raw[8192];
   while (count > 0) {
     size_t chunk = count < sizeof raw / 2 ? static_cast<size_t>(count) : sizeof raw / 2;
@@ -87,8 +88,8 @@ bool read_part_bytes(InputFile& lib, const BlockList& part, uint32_t offset, uin
          lib.read(out + first, rest) == rest;
 }
 
-void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part, uint32_t offset,
-               uint8_t* out, uint32_t count) {
+void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part,
+               uint32_t offset, uint8_t* out, uint32_t count) {
   if (!read_part_bytes(lib, part, offset, out, count)) fail_read(lib_path);
 }
 
