@@ -51,8 +51,8 @@ const DetectionSymbol& symbol_of(uint32_t code_point) {
 }
 
 // Each byte's character under `charset`, as the detection sees it.
-std::array<DetectionSymbol, 256> symbols_of(const CharsetTable& charset) {
-  std::array<DetectionSymbol, 256> symbols;
+SymbolTable symbols_of(const CharsetTable& charset) {
+  SymbolTable symbols;
   for (unsigned byte = 0; byte < 256; ++byte) {
     symbols[byte] =
         symbol_of(byte < 0x80 ? byte : code_point_of(utf8_of(charset, static_cast<uint8_t>(byte))));
@@ -89,12 +89,34 @@ int pair_score(const DetectionSymbol& first, const DetectionSymbol& second, uint
   return score;
 }
 
-int64_t score_of_pairs(const std::vector<SeenPair>& pairs, const CharsetTable& charset) {
-  const std::array<DetectionSymbol, 256> symbols = symbols_of(charset);
+int64_t score_of_pairs(const std::vector<SeenPair>& pairs, const SymbolTable& symbols) {
   int64_t score = 0;
   for (const SeenPair& pair : pairs) {
     score += int64_t{pair.count} *
              pair_score(symbols[pair.first], symbols[pair.second], pair.first, pair.second);
+  }
+  return score;
+}
+
+// One name's score under `symbols`, its pairs as `add_name_evidence` counts
+// them; `worst` is its least plausible pair's score.
+int name_score(const uint8_t* text, size_t length, const SymbolTable& symbols, int& worst) {
+  int score = 0;
+  worst = 0;
+  uint8_t previous = ' ';
+  for (size_t i = 0; i <= length; ++i) {
+    const uint8_t byte = i < length ? text[i] : ' ';
+    if ((previous | byte) & 0x80) {
+      const int pair = pair_score(symbols[previous], symbols[byte], previous, byte);
+      score += pair;
+      worst = std::min(worst, pair);
+      // Punctuation or a sign from the upper half is as doubtful as an
+      // unlikely pair.
+      if (byte >= 0x80 && !is_letter(symbols[byte])) {
+        worst = std::min(worst, rule_weights.implausible_pair);
+      }
+    }
+    previous = byte;
   }
   return score;
 }
@@ -117,22 +139,56 @@ void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t lengt
 }
 
 int64_t reading_score(const NameEvidence& evidence, const CharsetTable& charset) {
-  return score_of_pairs(seen_pairs(evidence), charset);
+  return score_of_pairs(seen_pairs(evidence), symbols_of(charset));
 }
 
-DetectedCharset detect_charset(const NameEvidence& evidence) {
+CandidateReadings candidate_readings() {
+  CandidateReadings readings;
+  CharsetTable table;
+  for (const char* candidate : detection_candidates) {
+    if (!build_charset_table(candidate, table)) continue;
+    readings.names.push_back(candidate);
+    readings.tables.push_back(table);
+    readings.symbols.push_back(symbols_of(table));
+  }
+  return readings;
+}
+
+DetectedCharset detect_charset(const NameEvidence& evidence, const CandidateReadings& readings) {
   DetectedCharset best;
   if (evidence.names_with_upper_half == 0) return best;
   const std::vector<SeenPair> pairs = seen_pairs(evidence);
   int64_t best_score = 0;
-  CharsetTable table;
-  for (const char* candidate : detection_candidates) {
-    if (!build_charset_table(candidate, table)) continue;
-    const int64_t score = score_of_pairs(pairs, table);
+  for (size_t reading = 0; reading < readings.names.size(); ++reading) {
+    const int64_t score = score_of_pairs(pairs, readings.symbols[reading]);
     if (!best.converts || score > best_score) {
-      best.name = candidate;
+      best.name = readings.names[reading];
       best.converts = true;
-      best.table = table;
+      best.table = readings.tables[reading];
+      best.reading = reading;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+DetectedCharset detect_charset(const NameEvidence& evidence) {
+  return detect_charset(evidence, candidate_readings());
+}
+
+size_t best_reading_of_name(const CandidateReadings& readings, size_t chosen, const uint8_t* text,
+                            size_t length) {
+  int worst = 0;
+  const int chosen_score = name_score(text, length, readings.symbols[chosen], worst);
+  // A name the chosen charset reads plausibly keeps it; only one with a
+  // pair no name has is judged again.
+  if (worst > rule_weights.implausible_pair) return chosen;
+  size_t best = chosen;
+  int best_score = chosen_score + rule_weights.other_reading_margin;
+  for (size_t reading = 0; reading < readings.names.size(); ++reading) {
+    const int score = name_score(text, length, readings.symbols[reading], worst);
+    if (score > best_score) {
+      best = reading;
       best_score = score;
     }
   }

@@ -6,11 +6,13 @@
 // holds one of them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "charset/charset_table.h"
+#include "charset/detection_tables.h"
 
 struct NameEvidence {
   // [first * 256 + second]: pairs with a byte of 0x80 or above, a name's
@@ -27,13 +29,31 @@ void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t lengt
 // only the differences between charsets mean anything.
 int64_t reading_score(const NameEvidence& evidence, const CharsetTable& charset);
 
+using SymbolTable = std::array<DetectionSymbol, 256>;
+
+// Each candidate that the C library can convert from, with its table and
+// what each of its bytes is in a name; built once for a run.
+struct CandidateReadings {
+  std::vector<const char*> names;
+  std::vector<CharsetTable> tables;
+  std::vector<SymbolTable> symbols;
+};
+CandidateReadings candidate_readings();
+
 struct DetectedCharset {
   const char* name = "ASCII";  // "ASCII" when no name has a byte above 0x7F
   bool converts = false;       // false for ASCII: the bytes are kept as they are
   CharsetTable table;          // the charset's, when it converts
+  size_t reading = 0;          // its place in the candidate readings
 };
 
 // The candidate whose reading scores best, the first in
 // `detection_candidates` on a tie; ASCII when no name has an upper-half byte.
-// A candidate the C library cannot convert from is left out.
+DetectedCharset detect_charset(const NameEvidence& evidence, const CandidateReadings& readings);
 DetectedCharset detect_charset(const NameEvidence& evidence);
+
+// For a library merged from sources of several charsets: the reading that
+// reads this one name clearly better than the `chosen` one does, or `chosen`.
+// Only a name that the chosen reading makes implausible is judged again.
+size_t best_reading_of_name(const CandidateReadings& readings, size_t chosen, const uint8_t* text,
+                            size_t length);

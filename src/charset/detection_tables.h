@@ -45,15 +45,22 @@ struct RuleWeights {
   int lower_after_blank;        // a word that starts in lower case
   int mixed_scripts;            // a Latin letter touching a Cyrillic one
   int separator_beside_letter;  // upper-half punctuation touching a letter
+  // A name judged alone: a pair at or below `implausible_pair` has it read
+  // again by every candidate, and another reading must beat the library's
+  // by `other_reading_margin` to be taken.
+  int implausible_pair;
+  int other_reading_margin;
 };
 inline constexpr RuleWeights rule_weights = {
     -64,  // never_character: 16 bits
-    -32,  // symbol_beside_letter
+    -64,  // symbol_beside_letter
     -16,  // symbol_alone
     -24,  // upper_after_lower
     -12,  // lower_after_blank
     -48,  // mixed_scripts
-    -16,  // separator_beside_letter
+    -40,  // separator_beside_letter
+    -48,  // implausible_pair: 12 bits
+    48,   // other_reading_margin
 };
 
 // The candidates, spelt as iconv and the console know them, in the order in

@@ -47,6 +47,7 @@ struct RunState {
   SourceDatabase source;
   NameLibrary library;
   CharsetTable charset;                 // with -c: the names' charset in UTF-8, given or found
+  LibraryCharsets found_charsets;       // with -c auto
   ConversionSetup setup;                // what every game's converter reads
   PgnWriter pgn;                        // its path is the output's name in messages
   bool pgn_to_standard_output = false;  // -o -
@@ -400,10 +401,13 @@ void convert(RunState& run, int argc, char** argv) {
   open_remaining_files(run);
   load_name_library(run.source.lib, run.source.lib_path, run.library, run.console);
   if (detect_charset) {
-    DetectedCharset detected = detect_library_charset(run.source.lib, run.library);
-    print_detected_charset(run.console, detected);
-    run.charset = detected.table;
-    if (detected.converts) run.setup.charset = &run.charset;
+    run.found_charsets = detect_library_charset(run.source.lib, run.library);
+    print_detected_charset(run.console, run.found_charsets);
+    run.charset = run.found_charsets.detected.table;
+    if (run.found_charsets.detected.converts) run.setup.charset = &run.charset;
+    if (!run.found_charsets.other_names.empty()) {
+      run.setup.name_charsets = &run.found_charsets.others;
+    }
   }
   run.setup.rules = {settings.ignore_errors, settings.max_errors};
   run.setup.export_format = settings.standard_export;

@@ -138,3 +138,30 @@ TEST(CharsetDetection, UnreadableNamesFailWhereTheyFailWithoutIt) {
   EXPECT_EQ(detected.standard_output, with_detected_line(given.standard_output, "CP1250"));
   EXPECT_EQ(detected.standard_error, given.standard_error);
 }
+
+// A database merged from a DOS and a Windows source: the names that read
+// implausibly in the charset of most are read in the other, and the line
+// says how many.
+TEST(CharsetDetection, MergedDatabaseReadsNamesInTheirOwnCharset) {
+  std::vector<NameSample> merged;
+  const std::vector<NameSample> dos = stored_names({"western", "nordic"}, "CP437");
+  const std::vector<NameSample> windows = stored_names({"western", "nordic"}, "CP1252");
+  for (size_t i = 0; i < dos.size(); ++i) merged.push_back(i % 10 < 7 ? dos[i] : windows[i]);
+  E2eDatabase db;
+  db.database = database_of(merged);
+  db.write();
+  RunResult run = db.run({"-c", "auto", "db"});
+  EXPECT_EQ(run.exit_status, 0);
+  std::smatch line;
+  static const std::regex pattern(
+      "Character set: CP850 \\(detected\\), ([0-9]+) names read as CP1252\n\r");
+  ASSERT_TRUE(std::regex_search(run.standard_output, line, pattern)) << run.standard_output;
+  const std::string pgn = db.pgn();
+  size_t right = 0;
+  for (const NameSample& sample : merged) {
+    right += pgn.find("[White \"" + sample.text + "\"]") != std::string::npos ||
+             pgn.find("[Black \"" + sample.text + "\"]") != std::string::npos;
+  }
+  EXPECT_GE(static_cast<double>(right), 0.95 * static_cast<double>(merged.size()));
+  EXPECT_GT(std::stoul(line[1]), 20u);
+}
