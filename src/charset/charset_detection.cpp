@@ -138,10 +138,6 @@ void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t lengt
   if (previous & 0x80) ++evidence.pair_counts[previous << 8 | ' '];
 }
 
-int64_t reading_score(const NameEvidence& evidence, const CharsetTable& charset) {
-  return score_of_pairs(seen_pairs(evidence), symbols_of(charset));
-}
-
 CandidateReadings candidate_readings() {
   CandidateReadings readings;
   CharsetTable table;

@@ -25,10 +25,6 @@ struct NameEvidence {
 // Adds one name (each distinct name once) to the evidence.
 void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t length);
 
-// The plausibility of a charset's reading of the evidence, higher is better;
-// only the differences between charsets mean anything.
-int64_t reading_score(const NameEvidence& evidence, const CharsetTable& charset);
-
 using SymbolTable = std::array<DetectionSymbol, 256>;
 
 // Each candidate that the C library can convert from, with its table and
