@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "charset/charset_table.h"
+#include "charset/name_charsets.h"
 #include "database/game_records.h"
 #include "database/name_library.h"
 #include "database/output_file.h"
@@ -39,6 +40,8 @@ struct TagValueCache {
   // The names' charset, whose bytes 0x80 to 0xFF the values show in UTF-8;
   // nullptr: the bytes as they are.
   const CharsetTable* charset = nullptr;
+  // With -c auto, the names read in another charset than `charset`.
+  const NameCharsets* name_charsets = nullptr;
 };
 
 // Makes the cache ready, with room in the pool for about the library's size,
