@@ -1,0 +1,184 @@
+// The conversion itself, off the page's thread. One worker runs one
+// conversion: the page starts a new one for each run and ends it to cancel.
+// The picked files are mounted read-only where they are (WORKERFS); the
+// console and the PGN leave the module's heap through two devices, chunk by
+// chunk, as the program writes them.
+'use strict';
+
+const INPUT_DIR = '/in';
+const OUTPUT_DIR = '/out';
+const CONSOLE_PATH = '/dev/console-text';
+// The PGN's chunks are gathered into a Blob this often, so the browser can
+// keep the finished part out of this thread's memory.
+const BLOB_PART_BYTES = 16 << 20;
+
+self.onmessage = (event) => convert(event.data);
+
+// The console text without the progress counter ("\rGame# N" before each
+// game): the counter goes to the progress bar, and the last one shown stands
+// in the text wherever other text follows it, as on a terminal.
+function makeConsoleReader(post) {
+  const decoder = new TextDecoder();
+  const counter = /\rGame# (\d+)/g;
+  const unfinishedCounter = /\r(G(a(m(e(#( \d*)?)?)?)?)?)?$/;
+  let carry = '';
+  let shownCounter = null;
+  let head = '';
+  let range = null;
+
+  function emit(text, game) {
+    if (range === null && head.length < 8192) {
+      head += text;
+      const found = /Games from (\d+) to (\d+) will be converted/.exec(head);
+      if (found) range = { first: Number(found[1]), last: Number(found[2]) };
+    }
+    post(text, game, range);
+  }
+
+  function take(text) {
+    let out = '';
+    let at = 0;
+    const plain = (piece) => {
+      if (piece === '') return;
+      if (shownCounter !== null) out += `Game# ${shownCounter}`;
+      shownCounter = null;
+      out += piece;
+    };
+    counter.lastIndex = 0;
+    let match;
+    while ((match = counter.exec(text)) !== null) {
+      plain(text.slice(at, match.index));
+      shownCounter = match[1];
+      at = counter.lastIndex;
+    }
+    plain(text.slice(at));
+    emit(out, shownCounter);
+  }
+
+  return {
+    write(bytes) {
+      let text = carry + decoder.decode(bytes, { stream: true });
+      const tail = unfinishedCounter.exec(text);
+      carry = tail ? tail[0] : '';
+      if (tail) text = text.slice(0, tail.index);
+      take(text);
+    },
+    finish() {
+      take(carry + decoder.decode());
+      carry = '';
+      if (shownCounter !== null) emit(`Game# ${shownCounter}`, shownCounter);
+      shownCounter = null;
+    },
+  };
+}
+
+// The PGN as a list of Blobs, made from the chunks the program writes.
+function makePgnCollector() {
+  const parts = [];
+  let pending = [];
+  let pendingBytes = 0;
+  let totalBytes = 0;
+  const gather = () => {
+    if (pending.length === 0) return;
+    parts.push(new Blob(pending));
+    pending = [];
+    pendingBytes = 0;
+  };
+  return {
+    write(bytes) {
+      pending.push(bytes);
+      pendingBytes += bytes.length;
+      totalBytes += bytes.length;
+      if (pendingBytes >= BLOB_PART_BYTES) gather();
+    },
+    finish() {
+      gather();
+      return { blob: new Blob(parts, { type: 'application/x-chess-pgn' }), bytes: totalBytes };
+    },
+  };
+}
+
+// A character device whose writes go to `sink`, copied out of the heap.
+function registerSink(minor, path, sink) {
+  const device = FS.makedev(64, minor);
+  FS.registerDevice(device, {
+    open() {},
+    close() {},
+    read() {
+      throw new FS.ErrnoError(28 /* EINVAL */);
+    },
+    write(stream, buffer, offset, length) {
+      sink(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice());
+      return length;
+    },
+  });
+  FS.mkdev(path, device);
+}
+
+function convert({ files, args }) {
+  let lastPost = 0;
+  let lastGame = null;
+  let range = null;
+  const consoleReader = makeConsoleReader((text, game, gameRange) => {
+    range = gameRange;
+    if (game !== null) lastGame = game;
+    if (text !== '') self.postMessage({ type: 'console', text });
+    const now = performance.now();
+    if (lastGame !== null && range !== null && now - lastPost > 50) {
+      lastPost = now;
+      self.postMessage({ type: 'progress', game: Number(lastGame), range });
+    }
+  });
+  const pgn = makePgnCollector();
+  let finished = false;
+
+  const finish = (status) => {
+    if (finished) return;
+    finished = true;
+    consoleReader.finish();
+    if (lastGame !== null && range !== null) {
+      self.postMessage({ type: 'progress', game: Number(lastGame), range });
+    }
+    const { blob, bytes } = pgn.finish();
+    self.postMessage({ type: 'done', status, blob, bytes, heapBytes: HEAP8.length });
+  };
+
+  self.Module = {
+    preRun: [
+      () => {
+        FS.mkdir(INPUT_DIR);
+        FS.mount(WORKERFS, { blobs: files.map((file) => ({ name: file.name, data: file.data })) },
+                 INPUT_DIR);
+        FS.mkdir(OUTPUT_DIR);
+        registerSink(0, CONSOLE_PATH, (bytes) => consoleReader.write(bytes));
+        registerSink(1, `${OUTPUT_DIR}/${args.pgnName}`, (bytes) => pgn.write(bytes));
+        // Standard output and standard error both into the console device,
+        // in the order they are written.
+        FS.init();
+        FS.close(FS.getStream(1));
+        FS.close(FS.getStream(2));
+        FS.open(CONSOLE_PATH, 'w');
+        FS.open(CONSOLE_PATH, 'w');
+      },
+    ],
+    print: (text) => self.postMessage({ type: 'console', text: `${text}\n` }),
+    printErr: (text) => self.postMessage({ type: 'console', text: `${text}\n` }),
+    onExit: (status) => finish(status),
+    onAbort: (reason) => {
+      finished = true;
+      self.postMessage({ type: 'crashed', reason: String(reason) });
+    },
+    onRuntimeInitialized: () => {
+      const argv = [...args.options, '-o', `${OUTPUT_DIR}/${args.pgnName}`, `${INPUT_DIR}/${args.bfiName}`];
+      let status;
+      try {
+        status = Module.callMain(argv);
+      } catch (error) {
+        if (!finished) self.postMessage({ type: 'crashed', reason: String(error) });
+        return;
+      }
+      finish(status);
+    },
+  };
+  importScripts('pawnshift.js');
+}
