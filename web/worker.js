@@ -98,11 +98,15 @@ function makePgnCollector() {
   };
 }
 
-// A character device whose writes go to `sink`, copied out of the heap.
-function registerSink(minor, path, sink) {
+// A character device whose writes go to `sink`, copied out of the heap. The
+// console's says it is a terminal, as the page shows it like one: the program
+// then shows its progress counter a few times a second, not for every game.
+function registerSink(minor, path, sink, terminal) {
   const device = FS.makedev(64, minor);
   FS.registerDevice(device, {
-    open() {},
+    open(stream) {
+      if (terminal) stream.tty = true;
+    },
     close() {},
     read() {
       throw new FS.ErrnoError(28 /* EINVAL */);
@@ -150,8 +154,8 @@ function convert({ files, args }) {
         FS.mount(WORKERFS, { blobs: files.map((file) => ({ name: file.name, data: file.data })) },
                  INPUT_DIR);
         FS.mkdir(OUTPUT_DIR);
-        registerSink(0, CONSOLE_PATH, (bytes) => consoleReader.write(bytes));
-        registerSink(1, `${OUTPUT_DIR}/${args.pgnName}`, (bytes) => pgn.write(bytes));
+        registerSink(0, CONSOLE_PATH, (bytes) => consoleReader.write(bytes), true);
+        registerSink(1, `${OUTPUT_DIR}/${args.pgnName}`, (bytes) => pgn.write(bytes), false);
         // Standard output and standard error both into the console device,
         // in the order they are written.
         FS.init();
