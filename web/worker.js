@@ -22,7 +22,8 @@ function makeConsoleReader(post) {
   const counter = /\rGame# (\d+)/g;
   const unfinishedCounter = /\r(G(a(m(e(#( \d*)?)?)?)?)?)?$/;
   let carry = '';
-  let shownCounter = null;
+  let shownCounter = null;  // the last counter, while no other text has followed it
+  let latestGame = null;
   let head = '';
   let range = null;
 
@@ -49,10 +50,11 @@ function makeConsoleReader(post) {
     while ((match = counter.exec(text)) !== null) {
       plain(text.slice(at, match.index));
       shownCounter = match[1];
+      latestGame = Number(match[1]);
       at = counter.lastIndex;
     }
     plain(text.slice(at));
-    emit(out, shownCounter);
+    emit(out, latestGame);
   }
 
   return {
@@ -66,7 +68,7 @@ function makeConsoleReader(post) {
     finish() {
       take(carry + decoder.decode());
       carry = '';
-      if (shownCounter !== null) emit(`Game# ${shownCounter}`, shownCounter);
+      if (shownCounter !== null) emit(`Game# ${shownCounter}`, latestGame);
       shownCounter = null;
     },
   };
@@ -130,7 +132,7 @@ function convert({ files, args }) {
     const now = performance.now();
     if (lastGame !== null && range !== null && now - lastPost > 50) {
       lastPost = now;
-      self.postMessage({ type: 'progress', game: Number(lastGame), range });
+      self.postMessage({ type: 'progress', game: lastGame, range });
     }
   });
   const pgn = makePgnCollector();
@@ -141,7 +143,7 @@ function convert({ files, args }) {
     finished = true;
     consoleReader.finish();
     if (lastGame !== null && range !== null) {
-      self.postMessage({ type: 'progress', game: Number(lastGame), range });
+      self.postMessage({ type: 'progress', game: lastGame, range });
     }
     const { blob, bytes } = pgn.finish();
     self.postMessage({ type: 'done', status, blob, bytes, heapBytes: HEAP8.length });

@@ -2,7 +2,7 @@
 // built page as plain static files, sets the form, picks files, converts and
 // saves the download.
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { tmpdir } from 'node:os';
@@ -129,5 +129,7 @@ export async function download(session, downloadDir, activate, timeoutMs = 12000
   }
   const path = join(downloadDir, guid.value);
   if (!existsSync(path)) throw new Error(`no downloaded file ${path}`);
-  return { name: guid.name, bytes: readFileSync(path) };
+  const bytes = readFileSync(path);
+  rmSync(path);
+  return { name: guid.name, bytes };
 }
