@@ -42,18 +42,18 @@ const server = await servePage(pageDir);
 const { browser } = await launchBrowser();
 const browserPid = browser.process().pid;
 for (const option of options) {
+  // Runs alternate, so that both see the same load of the machine.
   const nativeTimes = [];
-  const out = join(tmpdir(), `page-bench-${process.pid}.pgn`);
-  for (let run = 0; run < runs; ++run) {
-    const start = process.hrtime.bigint();
-    execFileSync(native, ['-j', '1', ...option.native, '-o', out, bfi], { stdio: 'ignore' });
-    nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
-    rmSync(out, { force: true });
-  }
   const pageTimes = [];
+  const out = join(tmpdir(), `page-bench-${process.pid}.pgn`);
   let peakTab = 0;
   let heap = 0;
   for (let run = 0; run < runs; ++run) {
+    const nativeStart = process.hrtime.bigint();
+    execFileSync(native, ['-j', '1', ...option.native, '-o', out, bfi], { stdio: 'ignore' });
+    nativeTimes.push(Number(process.hrtime.bigint() - nativeStart) / 1e9);
+    rmSync(out, { force: true });
+
     const { page } = await openPage(browser, server.url);
     let peak = 0;
     const sampler = setInterval(() => {
