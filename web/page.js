@@ -2,6 +2,9 @@
 // a worker that runs the program, and draws what the worker reports.
 'use strict';
 
+// The PGN's chunks are gathered into a Blob this often, so the browser can
+// keep the finished part out of the page's memory.
+const BLOB_PART_BYTES = 16 << 20;
 const ADVICE_FILES = 'pick all files of the database, at least .bfi .bgh .bba .bgb .lib';
 
 const byId = (id) => document.getElementById(id);
@@ -13,6 +16,32 @@ const progressBar = byId('progress');
 const statusLine = byId('status');
 const consoleText = byId('console');
 const downloadLink = byId('download');
+
+// The PGN as a list of Blobs, made from the chunks the worker sends.
+function makePgnCollector() {
+  const parts = [];
+  let pending = [];
+  let pendingBytes = 0;
+  let totalBytes = 0;
+  const gather = () => {
+    if (pending.length === 0) return;
+    parts.push(new Blob(pending));
+    pending = [];
+    pendingBytes = 0;
+  };
+  return {
+    add(bytes) {
+      pending.push(bytes);
+      pendingBytes += bytes.length;
+      totalBytes += bytes.length;
+      if (pendingBytes >= BLOB_PART_BYTES) gather();
+    },
+    finish() {
+      gather();
+      return { blob: new Blob(parts, { type: 'application/x-chess-pgn' }), bytes: totalBytes };
+    },
+  };
+}
 
 let worker = null;
 let downloadUrl = null;
@@ -73,8 +102,8 @@ function formatBytes(bytes) {
   return `${bytes} bytes`;
 }
 
-function finishRun(message, pgnName, ignoring) {
-  const { status, blob, bytes, heapBytes } = message;
+function finishRun(message, pgn, pgnName, ignoring) {
+  const { status, heapBytes } = message;
   document.body.dataset.heapBytes = String(heapBytes);
   endWorker();
   if (status !== 0) {
@@ -83,6 +112,7 @@ function finishRun(message, pgnName, ignoring) {
               `${ADVICE_FILES}${ignoreHint}.`);
     return;
   }
+  const { blob, bytes } = pgn.finish();
   if (bytes === 0) {
     setStatus('Done, but no game was converted: there is no PGN to save.');
     return;
@@ -113,15 +143,18 @@ function startConversion() {
   worker = new Worker('worker.js');
   setRunning(true);
   setStatus('Converting...');
+  const pgn = makePgnCollector();
   worker.onmessage = ({ data }) => {
-    if (data.type === 'console') {
+    if (data.type === 'pgn') {
+      pgn.add(data.bytes);
+    } else if (data.type === 'console') {
       showConsole(data.text);
     } else if (data.type === 'progress') {
       const { first, last } = data.range;
       progressBar.max = Math.max(1, last - first + 1);
       progressBar.value = Math.max(0, data.game - first + 1);
     } else if (data.type === 'done') {
-      finishRun(data, pgnName, ignoring);
+      finishRun(data, pgn, pgnName, ignoring);
     } else if (data.type === 'crashed') {
       endWorker();
       setStatus(`The conversion failed (${data.reason}). If a file is missing or damaged, ${ADVICE_FILES}.`);

@@ -8,9 +8,9 @@
 const INPUT_DIR = '/in';
 const OUTPUT_DIR = '/out';
 const CONSOLE_PATH = '/dev/console-text';
-// The PGN's chunks are gathered into a Blob this often, so the browser can
-// keep the finished part out of this thread's memory.
-const BLOB_PART_BYTES = 16 << 20;
+// Each read of a picked File is a round trip through the browser, whatever
+// its size: the files are read in windows this large, kept outside the heap.
+const READ_WINDOW_BYTES = 4 << 20;
 
 self.onmessage = (event) => convert(event.data);
 
@@ -74,29 +74,25 @@ function makeConsoleReader(post) {
   };
 }
 
-// The PGN as a list of Blobs, made from the chunks the program writes.
-function makePgnCollector() {
-  const parts = [];
-  let pending = [];
-  let pendingBytes = 0;
-  let totalBytes = 0;
-  const gather = () => {
-    if (pending.length === 0) return;
-    parts.push(new Blob(pending));
-    pending = [];
-    pendingBytes = 0;
-  };
-  return {
-    write(bytes) {
-      pending.push(bytes);
-      pendingBytes += bytes.length;
-      totalBytes += bytes.length;
-      if (pendingBytes >= BLOB_PART_BYTES) gather();
-    },
-    finish() {
-      gather();
-      return { blob: new Blob(parts, { type: 'application/x-chess-pgn' }), bytes: totalBytes };
-    },
+// WORKERFS's reads through a window of each file: the bytes asked for are
+// copied into the heap from the window, which is read anew when they are not
+// all in it.
+function readThroughWindows() {
+  const reader = new FileReaderSync();
+  const windows = new Map();
+  WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
+    const { node } = stream;
+    if (position >= node.size) return 0;
+    const wanted = Math.min(length, node.size - position);
+    let window = windows.get(node);
+    if (!window || position < window.start || position + wanted > window.start + window.bytes.length) {
+      const end = position + Math.max(wanted, READ_WINDOW_BYTES);
+      window = { start: position, bytes: new Uint8Array(reader.readAsArrayBuffer(node.contents.slice(position, end))) };
+      windows.set(node, window);
+    }
+    const from = position - window.start;
+    buffer.set(window.bytes.subarray(from, from + wanted), offset);
+    return wanted;
   };
 }
 
@@ -135,7 +131,9 @@ function convert({ files, args }) {
       self.postMessage({ type: 'progress', game: lastGame, range });
     }
   });
-  const pgn = makePgnCollector();
+  // Each chunk of the PGN goes to the page as it is written, handed over
+  // without a copy; the page gathers them into Blobs.
+  const sendPgn = (bytes) => self.postMessage({ type: 'pgn', bytes }, [bytes.buffer]);
   let finished = false;
 
   const finish = (status) => {
@@ -145,8 +143,7 @@ function convert({ files, args }) {
     if (lastGame !== null && range !== null) {
       self.postMessage({ type: 'progress', game: lastGame, range });
     }
-    const { blob, bytes } = pgn.finish();
-    self.postMessage({ type: 'done', status, blob, bytes, heapBytes: HEAP8.length });
+    self.postMessage({ type: 'done', status, heapBytes: HEAP8.length });
   };
 
   self.Module = {
@@ -155,9 +152,10 @@ function convert({ files, args }) {
         FS.mkdir(INPUT_DIR);
         FS.mount(WORKERFS, { blobs: files.map((file) => ({ name: file.name, data: file.data })) },
                  INPUT_DIR);
+        readThroughWindows();
         FS.mkdir(OUTPUT_DIR);
         registerSink(0, CONSOLE_PATH, (bytes) => consoleReader.write(bytes), true);
-        registerSink(1, `${OUTPUT_DIR}/${args.pgnName}`, (bytes) => pgn.write(bytes), false);
+        registerSink(1, `${OUTPUT_DIR}/${args.pgnName}`, sendPgn, false);
         // Standard output and standard error both into the console device,
         // in the order they are written.
         FS.init();

@@ -207,6 +207,5 @@ for (const bad of badInputs) {
 
 await browser.close();
 server.close();
-rmSync(downloadDir, { recursive: true, force: true });
 console.log(failures === 0 ? 'all page checks passed' : `${failures} page checks failed`);
 process.exit(failures === 0 ? 0 : 1);

@@ -43,6 +43,8 @@ export async function launchBrowser() {
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
   });
   const downloadDir = mkdtempSync(join(tmpdir(), 'pawnshift-page-'));
+  // The downloads' folder goes however the run ends.
+  process.on('exit', () => rmSync(downloadDir, { recursive: true, force: true }));
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', {
     behavior: 'allowAndName',  // saved under the download's guid

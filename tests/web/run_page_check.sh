@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The page's browser test: builds the page (make web), installs the test's
-# npm packages when they are missing, writes a large database once, then
-# drives the page in headless Chromium. Skipped (77) when a tool is missing.
+# The page's browser test: builds the page (make web), writes a large
+# database once, then drives the page in headless Chromium. Skipped (77)
+# when a tool is missing.
 # usage: run_page_check.sh <source_dir> <pawnshift> <make_bench_db> <work_dir> [random.bfi]
 set -euo pipefail
 source_dir=$1 pawnshift=$2 make_bench_db=$3 work_dir=$4 random_bfi=${5:-}
@@ -21,9 +21,11 @@ if ! make -C "$source_dir" web JOBS=4 >"$work_dir/web-build.log" 2>&1; then
   exit 1
 fi
 
+# puppeteer-core, installed by the test build (npm ci).
 test_dir="$source_dir/tests/web"
-if [ ! -d "$test_dir/node_modules" ]; then
-  (cd "$test_dir" && npm ci --no-audit --no-fund)
+if [ ! -d "$test_dir/node_modules/puppeteer-core" ]; then
+  echo "puppeteer-core is not installed (npm ci in tests/web) - skipped"
+  exit 77
 fi
 
 # Large enough that a run lasts a few seconds in the page.
