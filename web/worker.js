@@ -110,7 +110,8 @@ function registerSink(minor, path, sink, terminal) {
       throw new FS.ErrnoError(28 /* EINVAL */);
     },
     write(stream, buffer, offset, length) {
-      sink(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice());
+      const start = buffer.byteOffset + offset;
+      sink(new Uint8Array(buffer.buffer.slice(start, start + length)));
       return length;
     },
   });
