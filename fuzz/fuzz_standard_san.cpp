@@ -9,7 +9,7 @@
 // check. The forms of judge_move and check_state that the -s run calls, told
 // the check state and the move played, must give what the plain ones give;
 // and out of check a slot move that is_legal_once_played_plainly takes and
-// the replay's one pass plays must be one the plain judge_move finds legal.
+// the replay's plain path plays must be one the plain judge_move finds legal.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Told the check state, judge_move looks only where the move can open a
     // line; its verdict must not change.
     if (judge_move(position, side, occupied, rights, move, now) != fault) __builtin_trap();
-    // Judged by the replay's one pass: only when that pass plays the move.
+    // Judged by the replay's plain path: only when that pass plays the move.
     uint16_t slot_cursor = move_start;
     SlotMove slot;
     if (now == CheckState::none &&

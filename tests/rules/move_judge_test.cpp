@@ -234,7 +234,7 @@ TEST(JudgeMove, EveryFaultHasAShortReasonWithoutBraces) {
 }
 
 
-// The replay's one pass plays a slot move by its own, looser rules: a rook
+// The replay's plain path plays a slot move by its own, looser rules: a rook
 // or bishop may "move" onto its own square, any piece onto one of its own
 // side or the enemy king, a pawn straight onto a piece, two squares from
 // any rank or back. What it lets through, the test it leaves to the full
