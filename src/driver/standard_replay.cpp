@@ -124,6 +124,9 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   return weight;
 }
 
+// A king's move of two files, which the decoder gives for castling.
+bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_long(move); }
+
 }  // namespace
 
 [[gnu::flatten]] int32_t replay_standard_game(StandardReplay& game) {
@@ -143,59 +146,84 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   // Whether the side to move is in check, from the move before (none before
   // the first): judge_move then looks only where the move can open a line.
   CheckState now = CheckState::none;
-  for (int32_t index = 0; index < half_move_limit; ++index) {
-    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
+  // Whether the side's pawn slots all hold pawns, for the one pass's
+  // disambiguation; only a move played by apply_move can change it.
+  PawnSlotMemory pawns = pawn_slot_memory_of(position);
+  // The half-move at `index`, played by `side`; false when the game ends there.
+  const auto play_half_move = [&](int32_t index, uint8_t side) {
     Move move;
     SlotMove slot;
     bool named = false;
-    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) break;
-    // Out of check, a slot move that passes the tests the replay's one pass
-    // leaves is legal once that pass plays it: it is judged in full only
-    // should the pass leave it.
-    const bool judged_by_play = named && now == CheckState::none &&
-                                is_legal_once_played_plainly(position, side, move);
-    MoveFault fault =
-        judged_by_play ? MoveFault::none : judge_move(position, side, occupied, rights, move, now);
-    if (fault != MoveFault::none) [[unlikely]] {
-      error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
-      break;
-    }
+    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) return false;
     // Where the movetext stood before the move's tokens, should they be
     // taken back (nothing is committed before the game's end).
     char* const text_before_move = movetext.text.at;
     const uint32_t line_before_move = movetext.line_length;
+    MoveFault fault = MoveFault::none;
+    // Whether the move is known legal, or will be once the one pass plays it.
+    bool judged = false;
+    // Out of check, a legal slot move other than castling is written by the
+    // replay's one pass as the standard writes it: its rivals are the pieces
+    // of the type with a free path that shield no line to their king, and its
+    // "+" marks exactly the direct and discovered checks such a move gives.
+    // Only a mate needs a closer look. A slot move that passes the tests the
+    // one pass leaves is legal once that pass plays it; any other is judged
+    // in full first.
+    if (named && now == CheckState::none && !is_castling(move)) [[likely]] {
+      const bool judged_by_play = is_legal_once_played_plainly(position, side, move);
+      if (!judged_by_play) fault = judge_move(position, side, occupied, rights, move, now);
+      if (fault != MoveFault::none) [[unlikely]] {
+        error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
+        return false;
+      }
+      if (side == colour_white) put_move_number_token(movetext, index);
+      char* const end =
+          play_decoded_slot_move(position, side, occupied, slot, pawns, token_place(movetext));
+      if (end != nullptr) [[likely]] {
+        if (rights.bits != 0) update_castling_rights(rights, move);
+        now = CheckState::none;
+        if (end[-1] == '+') [[unlikely]] {
+          now = check_state(position, other_side(side), occupied, move);
+          if (now == CheckState::mate) end[-1] = '#';
+        }
+        end_token_in_place(movetext, end);
+        return true;
+      }
+      // The one pass has changed nothing: the move is played below, and one
+      // it was to judge is judged in full first.
+      movetext.text.at = text_before_move;
+      movetext.line_length = line_before_move;
+      if (judged_by_play) fault = judge_move(position, side, occupied, rights, move, now);
+      judged = true;
+      named = false;
+    }
+    if (!judged) fault = judge_move(position, side, occupied, rights, move, now);
+    if (fault != MoveFault::none) [[unlikely]] {
+      error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
+      return false;
+    }
     if (side == colour_white) put_move_number_token(movetext, index);
     char* const san = token_place(movetext);
     char* end = write_standard_san(position, side, occupied, move, san);
     // A legal chess move passes the replay's own tests as well (the piece
     // moves so over a free path, and leaves no line it shields), so it plays
-    // with no report and no weight. A slot move is played by the replay's
-    // one pass, which tests it and plays it as apply_move would; any other
-    // move, and a slot move that the one pass leaves, by apply_move. Should
-    // the replay ever refuse a move, its report ends the game as a wrong
-    // move's does.
+    // with no report and no weight. A slot move (castling, or one in check)
+    // is played by the replay's one pass, which tests it and plays it as
+    // apply_move would; any other move, and a slot move that the one pass
+    // leaves, by apply_move. Should the replay ever refuse a move, its
+    // report ends the game as a wrong move's does.
     int32_t weight = 0;
     if (!named || !play_decoded_slot_move(position, side, occupied, slot)) [[unlikely]] {
-      // The one pass has changed nothing: a move it was to judge is judged
-      // in full on the position before it.
-      if (judged_by_play) {
-        fault = judge_move(position, side, occupied, rights, move, now);
-        if (fault != MoveFault::none) {
-          movetext.text.at = text_before_move;
-          movetext.line_length = line_before_move;
-          error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
-          break;
-        }
-      }
       weight = apply_move(position, side, occupied, move, static_cast<int16_t>(index), game.rules,
                           game.report);
+      pawns = pawn_slot_memory_of(position);
     }
     if (weight != 0) [[unlikely]] {
       // The SAN, still past the movetext's end, is copied into the comment
       // before the comment is written over it.
       error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
                                          weight);
-      break;
+      return false;
     }
     if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game
     now = check_state(position, other_side(side), occupied, move);
@@ -203,6 +231,15 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
     std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
     end += suffix.size();
     end_token_in_place(movetext, end);
+    return true;
+  };
+  // White moves at even indexes and Black at odd ones; taken in pairs, each
+  // half is compiled for its own side.
+  const int32_t white_moves = (half_move_limit + 1) / 2;
+  const int32_t black_moves = half_move_limit / 2;
+  for (int32_t pair = 0; pair < white_moves; ++pair) {
+    if (!play_half_move(2 * pair, colour_white)) break;
+    if (pair >= black_moves || !play_half_move(2 * pair + 1, colour_black)) break;
   }
   finish_export_movetext(movetext, game.header.result);
   return error_count;

@@ -268,11 +268,7 @@ char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
   SlotMove named;
   if (!decode_slot_move(score, next, position, side, decoder, named)) [[unlikely]]
     return nullptr;
-  // Slot 0 is the king's, named by the king codes alone.
-  char* const end = named.pawn_code ? play_plain<true>(position, side, occupied, named, pawns, san)
-                    : named.slot == 0
-                        ? play_plain<false, true>(position, side, occupied, named, pawns, san)
-                        : play_plain<false>(position, side, occupied, named, pawns, san);
+  char* const end = play_decoded_slot_move(position, side, occupied, named, pawns, san);
   if (end != nullptr) cursor = next;
   return end;
 }
@@ -287,4 +283,12 @@ bool play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied
               ? play_plain<false, true, false>(position, side, occupied, named, unused, &nothing)
               : play_plain<false, false, false>(position, side, occupied, named, unused,
                                                 &nothing)) != nullptr;
+}
+
+char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
+                             const SlotMove& named, const PawnSlotMemory& pawns, char* san) {
+  // Slot 0 is the king's, named by the king codes alone.
+  return named.pawn_code    ? play_plain<true>(position, side, occupied, named, pawns, san)
+         : named.slot == 0 ? play_plain<false, true>(position, side, occupied, named, pawns, san)
+                           : play_plain<false>(position, side, occupied, named, pawns, san);
 }

@@ -41,3 +41,7 @@ char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
 // general path then plays.
 bool play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                             const SlotMove& named);
+// The same writing the SAN at `san` as play_slot_move does (castling
+// included); returns the end of the SAN, or nullptr having changed nothing.
+char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
+                             const SlotMove& named, const PawnSlotMemory& pawns, char* san);
