@@ -120,8 +120,21 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   std::string comment = "Wrong move ";
   append_move_name(comment, index, san);
   comment += ": the replay's own test refuses it";
+  // White's move number stands before the comment (the SAN's text, written
+  // after it in place, is in the comment now).
+  if (index % 2 == 0) put_move_number_token(movetext, index);
   end_movetext_at(game, movetext, comment);
   return weight;
+}
+
+// Lays out the move's tokens written in place from `san` to `end`, with
+// White's move number before them.
+void end_move_in_place(ExportMovetext& movetext, uint8_t side, char* san, char* end) {
+  if (side == colour_white) {
+    end_numbered_move_in_place(movetext, san, end);
+  } else {
+    end_token_in_place(movetext, end);
+  }
 }
 
 // A king's move of two files, which the decoder gives for castling.
@@ -155,10 +168,6 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
     SlotMove slot;
     bool named = false;
     if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) return false;
-    // Where the movetext stood before the move's tokens, should they be
-    // taken back (nothing is committed before the game's end).
-    char* const text_before_move = movetext.text.at;
-    const uint32_t line_before_move = movetext.line_length;
     MoveFault fault = MoveFault::none;
     // Whether the move is known legal, or will be once the one pass plays it.
     bool judged = false;
@@ -176,9 +185,9 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
         error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
         return false;
       }
-      if (side == colour_white) put_move_number_token(movetext, index);
-      char* const end =
-          play_decoded_slot_move(position, side, occupied, slot, pawns, token_place(movetext));
+      char* const san =
+          side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
+      char* const end = play_decoded_slot_move(position, side, occupied, slot, pawns, san);
       if (end != nullptr) [[likely]] {
         if (rights.bits != 0) update_castling_rights(rights, move);
         now = CheckState::none;
@@ -186,13 +195,11 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
           now = check_state(position, other_side(side), occupied, move);
           if (now == CheckState::mate) end[-1] = '#';
         }
-        end_token_in_place(movetext, end);
+        end_move_in_place(movetext, side, san, end);
         return true;
       }
       // The one pass has changed nothing: the move is played below, and one
       // it was to judge is judged in full first.
-      movetext.text.at = text_before_move;
-      movetext.line_length = line_before_move;
       if (judged_by_play) fault = judge_move(position, side, occupied, rights, move, now);
       judged = true;
       named = false;
@@ -202,8 +209,8 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
       error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
       return false;
     }
-    if (side == colour_white) put_move_number_token(movetext, index);
-    char* const san = token_place(movetext);
+    char* const san =
+        side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
     char* end = write_standard_san(position, side, occupied, move, san);
     // A legal chess move passes the replay's own tests as well (the piece
     // moves so over a free path, and leaves no line it shields), so it plays
@@ -230,7 +237,7 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
     const std::string_view suffix = check_suffix_of(now);
     std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
     end += suffix.size();
-    end_token_in_place(movetext, end);
+    end_move_in_place(movetext, side, san, end);
     return true;
   };
   // White moves at even indexes and Black at odd ones; taken in pairs, each

@@ -82,8 +82,8 @@ inline void end_token_in_place(ExportMovetext& movetext, char* end) {
 // the last is at most this.
 inline constexpr size_t most_move_number = (ScoreBuffer::capacity + 1) / 2 + 1;
 
-// "1." to the largest move number with its dot, ready to copy; the last
-// byte holds the text's length.
+// "1." to the largest move number with its dot and a blank, ready to copy;
+// the last byte holds the length of the text before the blank.
 constexpr std::array<MoveNumberText, most_move_number + 1> make_export_move_numbers() {
   std::array<MoveNumberText, most_move_number + 1> texts{};
   for (uint32_t number = 1; number < texts.size(); ++number) {
@@ -92,6 +92,7 @@ constexpr std::array<MoveNumberText, most_move_number + 1> make_export_move_numb
       texts[number].bytes[digits - 1 - i] = static_cast<char>('0' + rest % 10);
     }
     texts[number].bytes[digits] = '.';
+    texts[number].bytes[digits + 1] = ' ';
     texts[number].bytes[7] = static_cast<char>(digits + 1);
   }
   return texts;
@@ -103,6 +104,38 @@ inline constexpr std::array<MoveNumberText, most_move_number + 1> export_move_nu
 inline void put_move_number_token(ExportMovetext& movetext, int32_t half_move_index) {
   const MoveNumberText& number = export_move_numbers[static_cast<size_t>(half_move_index / 2 + 1)];
   put_short_token(movetext, number.bytes, static_cast<size_t>(number.bytes[7]));
+}
+
+// White's move number and SAN as two tokens written in place, in one go:
+// numbered_move_place puts "N. " where the number token starts and gives
+// the SAN's place after it, and end_numbered_move_in_place lays out both
+// once the SAN is written. Until then nothing of the movetext has changed.
+inline char* numbered_move_place(const ExportMovetext& movetext, int32_t half_move_index) {
+  const MoveNumberText& number = export_move_numbers[static_cast<size_t>(half_move_index / 2 + 1)];
+  char* const place = token_place(movetext);
+  std::memcpy(place, number.bytes, 8);
+  return place + number.bytes[7] + 1;
+}
+inline void end_numbered_move_in_place(ExportMovetext& movetext, char* san, char* end) {
+  char* const start = token_place(movetext);
+  const auto length = static_cast<uint32_t>(end - start);  // the number, a blank, the SAN
+  const uint32_t separator = movetext.line_length != 0;
+  const uint32_t line = movetext.line_length + separator + length;
+  if (line <= export_line_limit) [[likely]] {
+    if (separator != 0) *movetext.text.at = ' ';
+    movetext.line_length = line;
+  } else if (movetext.line_length + 1 + static_cast<uint32_t>(san - 1 - start) <=
+             export_line_limit) {
+    // The number still fits on the line; the SAN begins the next. (Both fit
+    // on an empty line, so a line that holds nothing never gets here.)
+    *movetext.text.at = ' ';
+    san[-1] = '\n';
+    movetext.line_length = static_cast<uint32_t>(end - san);
+  } else {
+    *movetext.text.at = '\n';
+    movetext.line_length = length;
+  }
+  movetext.text.at = end;
 }
 
 // A comment, its words wrapped as tokens are (a line break inside braces is
