@@ -164,47 +164,42 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
   PawnSlotMemory pawns = pawn_slot_memory_of(position);
   // The half-move at `index`, played by `side`; false when the game ends there.
   const auto play_half_move = [&](int32_t index, uint8_t side) {
+    // Out of check, a slot move other than castling is decoded, tested by
+    // the rules of chess and played by the replay's one pass, which writes
+    // it as the standard writes it: its rivals are the pieces of the type
+    // with a free path that shield no line to their king, and its "+" marks
+    // exactly the direct and discovered checks such a move gives. Only a
+    // mate needs a closer look, and a king's step the test of its target.
+    if (now == CheckState::none) [[likely]] {
+      uint16_t next = cursor;
+      SlotMove slot;
+      if (decode_slot_move(score, next, position, side, game.decoder, slot) &&
+          (slot.pawn_code || slot.slot != 0 ||
+           (!is_castling(slot.move) &&
+            judge_move(position, side, occupied, rights, slot.move, now) == MoveFault::none))) {
+        char* const san =
+            side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
+        char* const end =
+            play_decoded_slot_move_by_chess_rules(position, side, occupied, slot, pawns, san);
+        if (end != nullptr) [[likely]] {
+          cursor = next;
+          if (rights.bits != 0) update_castling_rights(rights, slot.move);
+          if (end[-1] == '+') [[unlikely]] {
+            now = check_state(position, other_side(side), occupied, slot.move);
+            if (now == CheckState::mate) end[-1] = '#';
+          }
+          end_move_in_place(movetext, side, san, end);
+          return true;
+        }
+      }
+    }
+    // Any other half-move, and one the one pass leaves (having changed
+    // nothing), is judged in full first.
     Move move;
     SlotMove slot;
     bool named = false;
     if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) return false;
-    MoveFault fault = MoveFault::none;
-    // Whether the move is known legal, or will be once the one pass plays it.
-    bool judged = false;
-    // Out of check, a legal slot move other than castling is written by the
-    // replay's one pass as the standard writes it: its rivals are the pieces
-    // of the type with a free path that shield no line to their king, and its
-    // "+" marks exactly the direct and discovered checks such a move gives.
-    // Only a mate needs a closer look. A slot move that passes the tests the
-    // one pass leaves is legal once that pass plays it; any other is judged
-    // in full first.
-    if (named && now == CheckState::none && !is_castling(move)) [[likely]] {
-      const bool judged_by_play = is_legal_once_played_plainly(position, side, move);
-      if (!judged_by_play) fault = judge_move(position, side, occupied, rights, move, now);
-      if (fault != MoveFault::none) [[unlikely]] {
-        error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
-        return false;
-      }
-      char* const san =
-          side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
-      char* const end = play_decoded_slot_move(position, side, occupied, slot, pawns, san);
-      if (end != nullptr) [[likely]] {
-        if (rights.bits != 0) update_castling_rights(rights, move);
-        now = CheckState::none;
-        if (end[-1] == '+') [[unlikely]] {
-          now = check_state(position, other_side(side), occupied, move);
-          if (now == CheckState::mate) end[-1] = '#';
-        }
-        end_move_in_place(movetext, side, san, end);
-        return true;
-      }
-      // The one pass has changed nothing: the move is played below, and one
-      // it was to judge is judged in full first.
-      if (judged_by_play) fault = judge_move(position, side, occupied, rights, move, now);
-      judged = true;
-      named = false;
-    }
-    if (!judged) fault = judge_move(position, side, occupied, rights, move, now);
+    const MoveFault fault = judge_move(position, side, occupied, rights, move, now);
     if (fault != MoveFault::none) [[unlikely]] {
       error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
       return false;
