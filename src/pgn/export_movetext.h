@@ -15,9 +15,13 @@
 // Longest line: 79 characters, then the line end.
 inline constexpr uint32_t export_line_limit = 79;
 
+// The line before the first token counts as full: that token then begins a
+// new line, and its line break is the empty line after the tag section
+// (which start_movetext leaves to it). So every token has a separator
+// before it, a blank or a line break.
 struct ExportMovetext {
   MovetextWriter text;
-  uint32_t line_length = 0;  // characters on the current line
+  uint32_t line_length = export_line_limit;  // characters on the current line
 };
 
 // Room for the tokens after the last half-move: a comment on a wrong move
@@ -27,12 +31,11 @@ inline constexpr size_t export_movetext_room = movetext_room + export_comment_ro
 
 inline ExportMovetext reserve_export_movetext(PgnWriter& pgn) {
   char* const start = pgn.file.reserve(export_movetext_room);
-  return {{pgn, start, start}, 0};
+  return {{pgn, start, start}, export_line_limit};
 }
 
 // The blank or line break before a token of `length` characters.
 inline void start_token(ExportMovetext& movetext, size_t length) {
-  if (movetext.line_length == 0) return;
   if (movetext.line_length + 1 + length > export_line_limit) {
     *movetext.text.at++ = '\n';
     movetext.line_length = 0;
@@ -59,22 +62,15 @@ inline void put_short_token(ExportMovetext& movetext, const char* bytes, size_t 
 }
 
 // A token written in place, straight into the reserved room: it starts at
-// token_place, one byte past the separator's room (none before the first
-// token), and end_token_in_place then puts the blank or the line break
-// before it. Nothing is copied, and no byte just written is read back.
-inline char* token_place(const ExportMovetext& movetext) {
-  return movetext.text.at + (movetext.line_length != 0);
-}
+// token_place, one byte past the separator's room, and end_token_in_place
+// then puts the blank or the line break before it. Nothing is copied, and
+// no byte just written is read back.
+inline char* token_place(const ExportMovetext& movetext) { return movetext.text.at + 1; }
 inline void end_token_in_place(ExportMovetext& movetext, char* end) {
-  char* const start = token_place(movetext);
-  const auto length = static_cast<uint32_t>(end - start);
-  if (movetext.line_length != 0) {
-    const bool breaks = movetext.line_length + 1 + length > export_line_limit;
-    *movetext.text.at = breaks ? '\n' : ' ';
-    movetext.line_length = breaks ? length : movetext.line_length + 1 + length;
-  } else {
-    movetext.line_length = length;
-  }
+  const auto length = static_cast<uint32_t>(end - token_place(movetext));
+  const bool breaks = movetext.line_length + 1 + length > export_line_limit;
+  *movetext.text.at = breaks ? '\n' : ' ';
+  movetext.line_length = breaks ? length : movetext.line_length + 1 + length;
   movetext.text.at = end;
 }
 
@@ -119,15 +115,13 @@ inline char* numbered_move_place(const ExportMovetext& movetext, int32_t half_mo
 inline void end_numbered_move_in_place(ExportMovetext& movetext, char* san, char* end) {
   char* const start = token_place(movetext);
   const auto length = static_cast<uint32_t>(end - start);  // the number, a blank, the SAN
-  const uint32_t separator = movetext.line_length != 0;
-  const uint32_t line = movetext.line_length + separator + length;
+  const uint32_t line = movetext.line_length + 1 + length;
   if (line <= export_line_limit) [[likely]] {
-    if (separator != 0) *movetext.text.at = ' ';
+    *movetext.text.at = ' ';
     movetext.line_length = line;
   } else if (movetext.line_length + 1 + static_cast<uint32_t>(san - 1 - start) <=
              export_line_limit) {
-    // The number still fits on the line; the SAN begins the next. (Both fit
-    // on an empty line, so a line that holds nothing never gets here.)
+    // The number still fits on the line; the SAN begins the next.
     *movetext.text.at = ' ';
     san[-1] = '\n';
     movetext.line_length = static_cast<uint32_t>(end - san);
