@@ -183,7 +183,8 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
             play_decoded_slot_move_by_chess_rules(position, side, occupied, slot, pawns, san);
         if (end != nullptr) [[likely]] {
           cursor = next;
-          if (rights.bits != 0) update_castling_rights(rights, slot.move);
+          // Always, with no branch: whether rights remain changes within a game.
+          update_castling_rights(rights, slot.move);
           if (end[-1] == '+') [[unlikely]] {
             now = check_state(position, other_side(side), occupied, slot.move);
             if (now == CheckState::mate) end[-1] = '#';
