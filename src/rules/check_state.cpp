@@ -15,14 +15,11 @@ namespace {
 // attacks nothing, and the king's own square no longer blocks a line.
 bool king_can_step(const Position& position, uint8_t side, Square king, uint64_t occupied) {
   const uint8_t enemy = other_side(side);
-  const auto holding_of = [&](uint8_t type) {
-    return squares_holding(position, static_cast<uint8_t>(type | enemy));
-  };
-  const uint64_t queens = holding_of(type_queen);
-  const uint64_t straight = holding_of(type_rook) | queens;
-  const uint64_t diagonal = holding_of(type_bishop) | queens;
-  const uint64_t knights = holding_of(type_knight);
-  const uint64_t pawns = holding_of(type_pawn);
+  const PieceSets sets = piece_sets_of(position, enemy);
+  const uint64_t straight = sets.straight;
+  const uint64_t diagonal = sets.diagonal;
+  const uint64_t knights = sets.knights;
+  const uint64_t pawns = sets.pawns;
   const uint64_t enemy_king = square_bit(king_square(position, enemy));
   const uint64_t without_king = occupied & ~square_bit(king);
   const auto line_attack = [&](uint64_t sliders, Square to) {
