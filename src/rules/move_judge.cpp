@@ -182,9 +182,11 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
   const uint64_t sliders = ((sets.straight & checks_of(type_rook, to)) |
                             (sets.diagonal & checks_of(type_bishop, to))) &
                            ~to_bit;
-  if (sliders == 0) return true;
   const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
-  return (slider_attackers(position, target, enemy, after) & ~to_bit) == 0;
+  for (uint64_t squares = sliders; squares != 0; squares &= squares - 1) {
+    if ((squares_between(lowest_square(squares), target) & after) == 0) return false;
+  }
+  return true;
 }
 
 // The common legal move, told in a few lookups: a plain move or capture of
