@@ -11,7 +11,7 @@ FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_convers
 
 TSAN_DIR := build/tsan
 
-.PHONY: all build run test test-asan tsan install clean format fuzz fuzz-seeds sample
+.PHONY: all build run test test-asan tsan install package clean format fuzz fuzz-seeds sample
 
 all: build
 
@@ -42,18 +42,21 @@ test-asan:
 tsan:
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON -DPAWNSHIFT_TSAN=ON \
 	  -DPAWNSHIFT_WERROR=ON "-DPAWNSHIFT_TEST_DIRS=support;parallel;e2e" >/dev/null
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target pawnshift parallel_tests e2e_tests make_bench_db random_scores_db
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target pawnshift parallel_tests e2e_tests make_bench_db random_scores_db \
+	  strict_reader_packages
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  ctest --output-on-failure -j $(JOBS) -R '^(parallel|e2e)\.'
 
 # Each fuzz target for FUZZ_SECONDS under ASan + UBSan, from its seed corpus;
 # any finding fails (it is saved under build/fuzz/findings/ and becomes a
-# regression input in fuzz/regressions/<target>/).
+# regression input in fuzz/regressions/<target>/). The summary gives each
+# target's inputs and inputs per second, from libFuzzer's final statistics.
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_FUZZ=ON \
 	  -DPAWNSHIFT_SANITIZE=ON >/dev/null
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
-	@for target in $(FUZZ_TARGETS); do \
+	@: > $(FUZZ_DIR)/summary.txt; \
+	for target in $(FUZZ_TARGETS); do \
 	  rm -rf $(FUZZ_DIR)/work/$$target && mkdir -p $(FUZZ_DIR)/work/$$target $(FUZZ_DIR)/findings && \
 	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=3 -print_final_stats=1 \
@@ -63,8 +66,12 @@ fuzz:
 	    > $(FUZZ_DIR)/$$target.log 2>&1; status=$$?; \
 	  grep -E '^(Done|stat::number_of_executed|==|SUMMARY|artifact)' $(FUZZ_DIR)/$$target.log; \
 	  if [ $$status -ne 0 ]; then tail -n 40 $(FUZZ_DIR)/$$target.log; exit 1; fi; \
+	  printf '  %-22s %10s inputs %8s inputs/s\n' $$target \
+	    "$$(sed -n 's/^stat::number_of_executed_units: *//p' $(FUZZ_DIR)/$$target.log)" \
+	    "$$(sed -n 's/^stat::average_exec_per_sec: *//p' $(FUZZ_DIR)/$$target.log)" \
+	    >> $(FUZZ_DIR)/summary.txt; \
 	done
-	@echo "fuzz: $(words $(FUZZ_TARGETS)) passed, 0 failed"
+	@echo "fuzz: $(words $(FUZZ_TARGETS)) passed, 0 failed, $(FUZZ_SECONDS) s each"; cat $(FUZZ_DIR)/summary.txt
 
 # Rebuilds the seed corpus from the fixture writer.
 fuzz-seeds:
@@ -80,6 +87,14 @@ sample:
 
 install: build
 	cmake --install $(RELEASE_DIR)
+
+# The Debian package pawnshift_<version>_<arch>.deb, made by CPack from the
+# release build and put here: apt install ./pawnshift_*.deb
+package:
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cd $(RELEASE_DIR) && cpack
+	cp $(RELEASE_DIR)/pawnshift_*.deb .
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

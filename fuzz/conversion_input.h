@@ -6,13 +6,13 @@
 // is the ".bgb".
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "scratch_folder.h"
 
 namespace conversion_input {
 
@@ -23,10 +23,7 @@ inline const char* const member_extensions[] = {".bfi", ".bgh", ".bba", ".lib", 
 constexpr size_t member_count = sizeof member_extensions / sizeof member_extensions[0];
 
 inline const std::string& scratch_folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/pawnshift-fuzz-run-XXXXXX";
-    return std::string(mkdtemp(name) ? name : "/tmp");
-  }();
+  static const std::string folder = scratch::folder();
   return folder;
 }
 
@@ -77,7 +74,8 @@ inline std::vector<std::string> lay_out(const uint8_t* data, size_t size) {
   if (options & 1) args.push_back("-i");
   if (options & 2) args.push_back("-e" + errors);
   if (options & 4) args.push_back("-m" + std::to_string(static_cast<int>(options >> 5) - 2));
-  if (options & 8) args.push_back("-r" + std::to_string(options >> 4) + "-" + std::to_string(options & 7));
+  if (options & 8)
+    args.push_back("-r" + std::to_string(options >> 4) + "-" + std::to_string(options & 7));
   if (charset != nullptr) args.push_back(std::string("-c") + charset);
   // The PGN into a file of the scratch folder, or over an error database
   // member (refused with -e, a plain file without).

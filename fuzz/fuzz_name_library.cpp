@@ -13,16 +13,12 @@
 #include "database/name_library.h"
 #include "database/output_file.h"
 #include "database/process_exit.h"
+#include "scratch_folder.h"
 
 namespace {
 
 const std::string& library_path() {
-  static const std::string path = [] {
-    char name[] = "/tmp/pawnshift-fuzz-lib-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
+  static const std::string path = std::string(scratch::folder()) + "/names.lib";
   return path;
 }
 
@@ -43,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NameLibrary library;
   try {
     load_name_library(lib, path, library, console);
-    const LibraryPart groups[3][2] = {{pointers_to_names, names},
-                                      {pointers_to_sites, sites},
-                                      {pointers_to_events, events}};
+    const LibraryPart groups[3][2] = {
+        {pointers_to_names, names}, {pointers_to_sites, sites}, {pointers_to_events, events}};
     for (int i = 0; i < 4; ++i) {
       uint16_t number = static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
       NameBuffer name;

@@ -1,14 +1,15 @@
 // The export format's moves from arbitrary score bytes, as a strict PGN
 // reader would take them: each half-move is replayed as the -s run replays
 // it until the first wrong one, and at every legal move the whole set of
-// legal moves is found by trying every from-square, to-square and piece.
-// The move played must be among them, its SAN must name it and no other,
-// and its check mark must say what the position after it holds: "#" when
-// the side to move is in check with no legal move, "+" when only in check.
-// The forms of judge_move and check_state that the -s run calls, told the
-// check state and the move played, must give what the plain ones give; and
-// out of check a slot move that is_legal_once_played_plainly takes and the
-// replay's one pass plays must be one the plain judge_move finds legal.
+// legal moves is found as a move generator finds it: each piece's own moves
+// by its way of moving, walked square by square here, then the legality
+// test. The move played must be among them, its SAN must name it and no
+// other, and its check mark must say what the position after it holds: "#"
+// when the side to move is in check with no legal move, "+" when only in
+// check. The forms of judge_move and check_state that the -s run calls, told
+// the check state and the move played, must give what the plain ones give;
+// and out of check a slot move that is_legal_once_played_plainly takes and
+// the replay's one pass plays must be one the plain judge_move finds legal.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,23 +32,100 @@ struct LegalMove {
   std::string san;  // without the check mark
 };
 
-// Every legal move of `side` in the position, found the slow way.
-std::vector<LegalMove> legal_moves(const Position& position, uint8_t side,
-                                   const CastlingRights& rights) {
-  std::vector<LegalMove> moves;
-  const uint64_t occupied = occupancy_of(position);
-  for (uint8_t from = 0; from < 64; ++from) {
-    const uint8_t piece = position.board[from];
-    if (piece == 0 || (piece & colour_black) != side) continue;
-    for (uint8_t to = 0; to < 64; ++to) {
-      for (uint8_t type = type_pawn; type <= type_king; ++type) {
-        const Move move{type, from, to};
-        if (judge_move(position, side, occupied, rights, move) != MoveFault::none) continue;
-        char san[16];
-        const char* end = write_standard_san(position, side, occupied, move, san);
-        moves.push_back({move, std::string(san, static_cast<size_t>(end - san))});
+// Steps as (file, rank) offsets.
+struct Step {
+  int8_t file;
+  int8_t rank;
+};
+constexpr Step knight_steps[] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                 {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+// The king's neighbours, then the two-file steps of castling.
+constexpr Step king_steps[] = {{1, 0},   {1, 1},  {0, 1},  {-1, 1}, {-1, 0},
+                               {-1, -1}, {0, -1}, {1, -1}, {2, 0},  {-2, 0}};
+constexpr Step rook_lines[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr Step bishop_lines[] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+bool on_board(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+
+// Every target the piece on `from` reaches by its own way of moving, before
+// the legality test: a superset of its legal moves. A pawn's moves onto the
+// last rank are given as every type, so that promotions and their faults are
+// among them.
+void add_piece_moves(const Position& position, uint8_t from, std::vector<Move>& out) {
+  const uint8_t piece = position.board[from];
+  const uint8_t type = piece & type_bits;
+  const int file = from / 8, rank = from % 8;
+  auto add = [&](int to_file, int to_rank, uint8_t as) {
+    if (on_board(to_file, to_rank))
+      out.push_back({as, from, static_cast<uint8_t>(to_file * 8 + to_rank)});
+  };
+  auto add_steps = [&](std::span<const Step> steps) {
+    for (const Step step : steps) add(file + step.file, rank + step.rank, type);
+  };
+  auto add_lines = [&](std::span<const Step> lines) {
+    for (const Step line : lines) {
+      for (int f = file + line.file, r = rank + line.rank; on_board(f, r);
+           f += line.file, r += line.rank) {
+        add(f, r, type);
+        if (position.board[f * 8 + r] != 0) break;  // the first piece in the way ends the line
       }
     }
+  };
+  switch (type) {
+    case type_pawn: {
+      const int forward = (piece & colour_black) ? -1 : 1;
+      const Step pawn_steps[] = {{0, static_cast<int8_t>(forward)},
+                                 {0, static_cast<int8_t>(2 * forward)},
+                                 {1, static_cast<int8_t>(forward)},
+                                 {-1, static_cast<int8_t>(forward)}};
+      const int last_rank = (piece & colour_black) ? 0 : 7;
+      for (const Step step : pawn_steps) {
+        if (rank + step.rank != last_rank) {
+          add(file + step.file, rank + step.rank, type_pawn);
+          continue;
+        }
+        for (uint8_t as = type_pawn; as <= type_king; ++as)
+          add(file + step.file, rank + step.rank, as);
+      }
+      break;
+    }
+    case type_knight:
+      add_steps(knight_steps);
+      break;
+    case type_king:
+      add_steps(king_steps);
+      break;
+    case type_bishop:
+      add_lines(bishop_lines);
+      break;
+    case type_rook:
+      add_lines(rook_lines);
+      break;
+    case type_queen:
+      add_lines(rook_lines);
+      add_lines(bishop_lines);
+      break;
+    default:
+      break;
+  }
+}
+
+// Every legal move of `side` in the position: each piece's own moves, kept
+// when judge_move finds them legal.
+std::vector<LegalMove> legal_moves(const Position& position, uint8_t side,
+                                   const CastlingRights& rights) {
+  std::vector<Move> candidates;
+  for (uint8_t from = 0; from < 64; ++from) {
+    const uint8_t piece = position.board[from];
+    if (piece != 0 && (piece & colour_black) == side) add_piece_moves(position, from, candidates);
+  }
+  std::vector<LegalMove> moves;
+  const uint64_t occupied = occupancy_of(position);
+  for (const Move& move : candidates) {
+    if (judge_move(position, side, occupied, rights, move) != MoveFault::none) continue;
+    char san[16];
+    const char* end = write_standard_san(position, side, occupied, move, san);
+    moves.push_back({move, std::string(san, static_cast<size_t>(end - san))});
   }
   return moves;
 }
@@ -110,6 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The check state after the move before, as the -s run hands it to
   // judge_move (none before the first move).
   CheckState now = CheckState::none;
+  // The legal moves of the side to move, found after the move before.
+  std::vector<LegalMove> moves = legal_moves(position, colour_white, rights);
   for (int32_t index = 0; index < 4097; ++index) {
     const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
     Move move{};
@@ -137,7 +217,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (fault != MoveFault::none) break;
 
-    const std::vector<LegalMove> moves = legal_moves(position, side, rights);
     std::string san;
     for (const LegalMove& legal : moves) {
       if (same_move(legal.move, move)) san = legal.san;
@@ -157,11 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Told the move played, check_state looks only at what the move changed.
     if (check_state(position, next, occupied, move) != state) __builtin_trap();
     now = state;
-    const std::vector<LegalMove> replies = legal_moves(position, next, rights);
+    moves = legal_moves(position, next, rights);
     const bool in_check = attacked_by(position, king_square(position, next), side);
     if ((state != CheckState::none) != in_check) __builtin_trap();
-    if ((state == CheckState::mate) != (in_check && replies.empty())) __builtin_trap();
-    if (replies.empty()) break;  // mate or stalemate: the game is over
+    if ((state == CheckState::mate) != (in_check && moves.empty())) __builtin_trap();
+    if (moves.empty()) break;  // mate or stalemate: the game is over
   }
   return 0;
 }

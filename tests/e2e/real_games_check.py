@@ -71,7 +71,7 @@ def main():
         return SKIP
     expected = [json.loads(line) for line in open(expected_path, encoding="utf-8")]
 
-    with tempfile.TemporaryDirectory() as work:
+    with tempfile.TemporaryDirectory(prefix="pawnshift-real-games-") as work:
         for name in os.listdir(corpus):
             if name.startswith("real.") and not name.endswith(".jsonl"):
                 shutil.copy(os.path.join(corpus, name), work)

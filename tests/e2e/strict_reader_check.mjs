@@ -18,7 +18,8 @@
 // usage: strict_reader_check.mjs PAWNSHIFT REAL_GAMES_DIR [--pgn FILE]
 //        strict_reader_check.mjs --loads-only PAWNSHIFT DATABASE.bfi
 //   --pgn FILE  judges FILE instead of converting (a PGN of the same games)
-// Exits 77 (skipped) when chess.js is not installed (npm ci in strict-reader/).
+// Fails when chess.js is not installed: the test build installs it (npm ci in
+// strict-reader/).
 // The reader takes about a tenth of a millisecond a move, so the games are
 // judged on worker threads.
 import { spawnSync } from 'node:child_process';
@@ -28,7 +29,6 @@ import os from 'node:os';
 import path from 'node:path';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 
-const SKIP = 77;
 const SHOWN = 10;  // mismatches listed in full
 const ROSTER = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
 const TAG_LINE = /^\[([A-Za-z0-9_]+) "((?:[^"\\]|\\.)*)"\]$/;
@@ -48,7 +48,7 @@ function loadChess() {
 // when none), or null when it did not run; a status other than 0 and any
 // standard error go to `failures`.
 function convertCopy(program, folder, base, skipped, options, failures) {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'strict-reader-'));
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'pawnshift-strict-reader-'));
   try {
     for (const name of fs.readdirSync(folder)) {
       if (name.startsWith(`${base}.`) && !skipped.some(extension => name.endsWith(extension)))
@@ -339,6 +339,11 @@ async function mainLoadsOnly(Chess, program, database) {
   return report(verdicts, wants, failures);
 }
 
+function noChess() {
+  console.log('chess.js is not installed: run npm ci in tests/e2e/strict-reader (the test build does)');
+  return 1;
+}
+
 async function main(argv) {
   const args = argv.slice(2);
   if (args[0] === '--loads-only') {
@@ -347,10 +352,7 @@ async function main(argv) {
       return 2;
     }
     const Chess = loadChess();
-    if (!Chess) {
-      console.log('chess.js is not installed (npm ci in tests/e2e/strict-reader) - skipped');
-      return SKIP;
-    }
+    if (!Chess) return noChess();
     return mainLoadsOnly(Chess, path.resolve(args[1]), args[2]);
   }
   let pgnFile = null;
@@ -363,10 +365,7 @@ async function main(argv) {
   const program = path.resolve(args[0]);
   const folder = args[1];
   const Chess = loadChess();
-  if (!Chess) {
-    console.log('chess.js is not installed (npm ci in tests/e2e/strict-reader) - skipped');
-    return SKIP;
-  }
+  if (!Chess) return noChess();
   const expectedPath = path.join(folder, 'real.expected.jsonl');
   if (!fs.existsSync(expectedPath)) {
     console.log(`no real-games database in ${folder}`);

@@ -42,7 +42,7 @@ FixtureDatabase database_of(uint32_t game_count) {
 }
 
 void ErrorDatabaseTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "errordb_XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / "pawnshift-errordb-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir = pattern;
   source_base = (dir / "games").string();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "support/program_runner.h"
 
 TEST(PgnWriter, EcoWords) {
   struct Case {
@@ -142,7 +143,8 @@ TEST(PgnWriter, LongTagValuesInPiecesOrByteByByte) {
 // must give the same layout, the line break before every eighth half-move
 // included.
 TEST(PgnWriter, MovePrefixesOnBothSidesOfTheNumberTable) {
-  const std::string path = ::testing::TempDir() + "move_prefixes.pgn";
+  const TemporaryDirectory folder;
+  const std::string path = (folder / "move_prefixes.pgn").string();
   PgnWriter pgn;
   ASSERT_TRUE(pgn.file.create(path));
   MovetextWriter text = reserve_movetext(pgn);
