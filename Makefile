@@ -11,7 +11,7 @@ FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_convers
 
 TSAN_DIR := build/tsan
 
-.PHONY: all build run test test-asan tsan install package clean format fuzz fuzz-seeds sample
+.PHONY: all build run check test test-asan tsan install package clean format fuzz fuzz-seeds sample
 
 all: build
 
@@ -29,10 +29,19 @@ run: build
 test: test-asan tsan
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
 
+# The quick loop: the sanitizer build's unit and end-to-end tests, without
+# the fuzz corpora and the few slow ones (CHECK_SLOW), in well under a minute.
+CHECK_SLOW := ^fuzz\.|^package\.|strict_reader|HostileInput\.EveryMemberTruncatedEmptiedOrMissing|Interruption\.SignalEndsTheRun
+check:
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON -UPAWNSHIFT_TEST_DIRS \
+	  -DPAWNSHIFT_SANITIZE=ON -DPAWNSHIFT_WERROR=ON >/dev/null
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) -E '$(CHECK_SLOW)'
+
 # The unit, end-to-end and real-games tests under ASan + UBSan, warnings as
 # errors, through CTest.
 test-asan:
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON \
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON -UPAWNSHIFT_TEST_DIRS \
 	  -DPAWNSHIFT_SANITIZE=ON -DPAWNSHIFT_WERROR=ON >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -106,7 +115,7 @@ clean:
 # bench/expected_checksums.txt.
 BENCH_BUILD_DIR := build/bench-release
 BENCH_BUILD = cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DPAWNSHIFT_BENCH=ON \
-  >/dev/null && cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target pawnshift make_bench_db
+  >/dev/null && cmake --build $(BENCH_BUILD_DIR) -j $(JOBS)
 .PHONY: bench bench-smoke
 
 bench:

@@ -12,7 +12,7 @@
 #include "database/input_file.h"
 #include "database/name_library.h"
 #include "database/output_file.h"
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 #include "scratch_folder.h"
 
 namespace {

@@ -9,8 +9,8 @@
 // check. The forms of judge_move and check_state that the -s run calls, told
 // the check state and the move played, must give what the plain ones give;
 // and out of check a slot move that is_legal_once_played_plainly takes and
-// the replay's one pass plays must be one the plain judge_move finds legal,
-// as must one the one pass plays with its chess tests, whose SAN and
+// the replay's plain path plays must be one the plain judge_move finds legal,
+// as must one the plain path plays with its chess tests, whose SAN and
 // position must then be those above.
 #include <cstddef>
 #include <cstdint>
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Told the check state, judge_move looks only where the move can open a
     // line; its verdict must not change.
     if (judge_move(position, side, occupied, rights, move, now) != fault) __builtin_trap();
-    // Judged by the replay's one pass: only when that pass plays the move.
+    // Judged by the replay's plain path: only when that pass plays the move.
     uint16_t slot_cursor = move_start;
     SlotMove slot;
     const bool named = now == CheckState::none &&
@@ -218,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     // As the -s run plays a slot move out of check (castling aside, a king's
-    // step once judged legal): with the chess tests inside the one pass,
+    // step once judged legal): with the chess tests inside the plain path,
     // which then writes the SAN with "+" for any check.
     Position one_pass = position;
     uint64_t one_pass_occupied = occupied;

@@ -1,7 +1,7 @@
 #include "database/game_records.h"
 
-#include "database/byte_order.h"
-#include "database/process_exit.h"
+#include "common/byte_order.h"
+#include "common/process_exit.h"
 
 void decode_game_header(GameHeader& header) {
   const uint8_t* b = header.bytes;

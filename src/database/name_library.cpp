@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "database/byte_order.h"
-#include "database/process_exit.h"
+#include "common/byte_order.h"
+#include "common/process_exit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "database/input_file.h"
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 #include "errordb/error_database.h"
 #include "errordb/file_copy.h"
 

@@ -1,6 +1,6 @@
 #include "errordb/file_copy.h"
 
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 
 namespace {
 

@@ -311,7 +311,7 @@ constexpr size_t tag_section_room_for(size_t value_size) {
 constexpr size_t tag_section_room = tag_section_room_for(most_value_size);
 constexpr size_t converted_tag_section_room = tag_section_room_for(most_converted_value_size);
 
-void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& names) {
+void write_tag_section(PgnOutput& pgn, const GameHeader& header, NameSource& names) {
   OutputFile& out = pgn.file;
   // The whole section is written straight into the buffer, and what is
   // written is committed before each name is looked up: each name is looked
@@ -362,7 +362,7 @@ void write_tag_section(PgnWriter& pgn, const GameHeader& header, NameSource& nam
   out.commit(static_cast<size_t>(at - committed));
 }
 
-void write_game_result(PgnWriter& pgn, int16_t result) {
+void write_game_result(PgnOutput& pgn, int16_t result) {
   const FixedText<16>& line = game_results[result_index(result)];
   char* const at = pgn.file.reserve(sizeof line.bytes);
   pgn.file.commit(static_cast<size_t>(put_fixed(at, line) - at));

@@ -253,13 +253,13 @@ int32_t apply_move(Position& position, uint8_t side, uint64_t& occupied, const M
 
   const uint8_t target_before = piece_at(position, move.to);
   PieceEntry* mover_list = pieces_of(position, side);
-  int32_t weight = 0;
+  int32_t errors_added = 0;
   if (!is_move_legal(position, side, occupied, move)) {
-    weight = 1;
+    errors_added = 1;
     report_invalid_move(position, move, half_move_index, report);
     if (!rules.ignore_errors) {
       report.stop_run = true;
-      return weight;
+      return errors_added;
     }
   }
 
@@ -276,7 +276,7 @@ int32_t apply_move(Position& position, uint8_t side, uint64_t& occupied, const M
   } else {
     play_on_board(board, played, colour, mover_list);
   }
-  return weight;
+  return errors_added;
 }
 
 [[gnu::cold, gnu::noinline]] void report_invalid_move(const Position& position, Move move,

@@ -23,8 +23,9 @@ struct MoveReport {
   bool stop_run;
 };
 
-// Plays the move and returns its error weight: 0 sound, 1 illegal but played,
-// `max_errors` (at least 1) when no mover is found and nothing is played. Without
+// Plays the move and returns the errors it adds to the game's count: 0 sound,
+// 1 illegal but played, `max_errors` (at least 1, so that the game ends there)
+// when no mover is found and nothing is played. Without
 // `ignore_errors` a wrong move sets report.stop_run and returns at once.
 int32_t apply_move(Position& position, const Move& move, int16_t half_move_index,
                    const ReplayRules& rules, MoveReport& report);

@@ -21,7 +21,7 @@ bool is_path_blocked(uint64_t occupied, Square a, Square b) {
   return !share_line(a, b) || (squares_between(a, b) & occupied) != 0;
 }
 
-bool is_king_shield(const Position& position, uint64_t occupied, Square s, uint8_t side) {
+bool is_pinned_or_shielding(const Position& position, uint64_t occupied, Square s, uint8_t side) {
   const int king = king_square(position, side) & 63;
   // The pieces past s on the king's line through it (none when s is the king's
   // square or shares no line with it): the first one met there decides, if
@@ -53,7 +53,7 @@ bool is_move_legal(const Position& position, uint64_t occupied, const Move& move
 bool is_move_legal(const Position& position, uint8_t side, uint64_t occupied, const Move& move) {
   if (!is_geometry_legal(position, occupied, move)) return false;
   const Square king = king_square(position, side);
-  return !(is_king_shield(position, occupied, move.from, side) &&
+  return !(is_pinned_or_shielding(position, occupied, move.from, side) &&
            !are_aligned(move.from, move.to, king));
 }
 
@@ -67,8 +67,8 @@ bool are_aligned(Square x, Square y, Square z) {
 bool is_path_blocked(const Position& position, Square a, Square b) {
   return is_path_blocked(occupancy_of(position), a, b);
 }
-bool is_king_shield(const Position& position, Square s, uint8_t side) {
-  return is_king_shield(position, occupancy_of(position), s, side);
+bool is_pinned_or_shielding(const Position& position, Square s, uint8_t side) {
+  return is_pinned_or_shielding(position, occupancy_of(position), s, side);
 }
 bool is_geometry_legal(const Position& position, const Move& move) {
   return is_geometry_legal(position, occupancy_of(position), move);

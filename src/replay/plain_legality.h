@@ -1,4 +1,4 @@
-// The tests of the rules of chess that the replay's one pass (slot_move.h)
+// The tests of the rules of chess that the replay's plain path (slot_move.h)
 // does not make for a move other than a king's: the target is empty or an
 // enemy piece other than the king, and a pawn pushes, steps two from its
 // home rank over a free square or captures. Out of check, a move the one

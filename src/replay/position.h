@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-// file * 8 + rank, both 0..7: a1 = 0, a8 = 7, b1 = 8, h8 = 63.
+// file * 8 + rank, both 0..7: a1 = 0, a8 = 7, b1 = 8, h8 = 63. File-major, as
+// the format numbers squares: one rank up is +1, one file to the right +8.
 using Square = uint8_t;
 
 // Board bytes: bits 0-2 the piece type, bit 3 set for Black, 0 for an empty square.

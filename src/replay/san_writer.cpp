@@ -153,7 +153,7 @@ bool gives_check(const Position& position, uint8_t side, uint64_t occupied, cons
   const int fd = file_of(move.to) - file_of(king);
 
   // Discovered check: the moving piece leaves a line between a slider and the king.
-  if (is_king_shield(position, occupied, move.from, opponent) &&
+  if (is_pinned_or_shielding(position, occupied, move.from, opponent) &&
       !are_aligned(move.from, move.to, static_cast<Square>(king))) {
     return true;
   }

@@ -13,21 +13,9 @@
 #include "replay/plain_legality.h"
 #include "replay/san_writer.h"
 #include "replay/slot_search.h"
+#include "replay/square_names.h"
 
 namespace {
-
-// Each square's name, file letter then rank digit, stored as one pair.
-struct SquareName {
-  char text[2];
-};
-constexpr std::array<SquareName, 64> make_square_names() {
-  std::array<SquareName, 64> names{};
-  for (int s = 0; s < 64; ++s) {
-    names[s] = {{static_cast<char>('a' + s / 8), static_cast<char>('1' + s % 8)}};
-  }
-  return names;
-}
-constexpr std::array<SquareName, 64> square_names = make_square_names();
 
 // A list entry reached through the position: the list's place then goes into
 // the address, and no list pointer is kept (see decode_slot_move).
@@ -193,7 +181,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     return nullptr;
   const Square king = list[0].square;
   // A king on its own square shields nothing.
-  if (!king_move && is_king_shield(position, occupied, static_cast<Square>(from), side) &&
+  if (!king_move && is_pinned_or_shielding(position, occupied, static_cast<Square>(from), side) &&
       !are_aligned(static_cast<Square>(from), static_cast<Square>(to), king)) [[unlikely]] {
     return nullptr;
   }
@@ -231,7 +219,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   if constexpr (with_san) {
     const Square opponent_king = opponent_list[0].square;
     const bool discovered =
-        is_king_shield(position, occupied, static_cast<Square>(from), other_side(side)) &&
+        is_pinned_or_shielding(position, occupied, static_cast<Square>(from), other_side(side)) &&
         !are_aligned(static_cast<Square>(from), static_cast<Square>(to), opponent_king);
     const int opponent = opponent_king & 63;
     // Combined as bits and the mark kept as the capture mark is, for the same

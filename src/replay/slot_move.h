@@ -2,7 +2,7 @@
 // the mover's list, for the side's own piece on the board, legal, and neither
 // castling, en passant nor a promotion. Such a half-move is decoded, written
 // and played here in one pass, with the same result as the general path
-// (decode_move, write_san, apply_move) and a weight of 0.
+// (decode_move, write_san, apply_move) and no error.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 struct PawnSlotMemory {
   bool white_pawns_only = true;
   bool black_pawns_only = true;
+  bool operator==(const PawnSlotMemory&) const = default;
 };
 inline PawnSlotMemory pawn_slot_memory_of(const Position& position) {
   return {pawn_slots_hold_pawns(position.white_pieces),

@@ -71,7 +71,7 @@ MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
                      const CastlingRights& rights, const Move& move, CheckState now);
 
 // For the side to move out of check, whether `move` is legal once the
-// replay's one pass (play_decoded_slot_move) has played it from this very
+// replay's plain path (play_decoded_slot_move) has played it from this very
 // position: that pass has then found the side's own piece of the Move's
 // type on the from-square, a way the piece moves by the replay's reach over
 // a free path, no promotion and no en passant, and a from-square that

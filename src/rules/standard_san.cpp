@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "replay/line_tables.h"
+#include "replay/square_names.h"
 #include "rules/attacks.h"
 #include "rules/chess_rules.h"
 
@@ -15,20 +16,6 @@ constexpr char piece_letters[8] = {'?', '?', 'N', 'B', 'R', 'Q', 'K', '?'};
 
 constexpr uint64_t a_file = 0xFF;                    // one byte per file
 constexpr uint64_t first_rank = 0x0101010101010101;  // one bit of each byte
-
-// By square: its name, "a1" to "h8", ready to copy as two bytes.
-struct SquareName {
-  char text[2];
-};
-constexpr std::array<SquareName, 64> make_square_names() {
-  std::array<SquareName, 64> names{};
-  for (unsigned square = 0; square < 64; ++square) {
-    names[square] = {{static_cast<char>('a' + square / 8),
-                      static_cast<char>('1' + square % 8)}};
-  }
-  return names;
-}
-constexpr std::array<SquareName, 64> square_names = make_square_names();
 
 char* write_square(Square square, char* at) {
   std::memcpy(at, square_names[square & 63].text, 2);

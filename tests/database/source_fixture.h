@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "database/game_records.h"
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 #include "support/tesmar_writer.h"
 
 // The five source files of `base`, opened, with the ".bgb" size taken.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 
 namespace {
 

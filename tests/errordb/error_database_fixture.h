@@ -12,7 +12,7 @@
 #include "database/game_records.h"
 #include "database/input_file.h"
 #include "database/output_file.h"
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 #include "errordb/error_database.h"
 #include "support/byte_strings.h"
 #include "support/file_bytes.h"

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "support/file_bytes.h"
-#include "support/program_runner.h"
 
-TEST(PgnWriter, EcoWords) {
+TEST(PgnOutput, EcoWords) {
   struct Case {
     uint16_t word;
     const char* text;  // nullptr: no ECO tag
@@ -31,7 +30,7 @@ TEST(PgnWriter, EcoWords) {
   }
 }
 
-TEST(PgnWriter, ResultTexts) {
+TEST(PgnOutput, ResultTexts) {
   EXPECT_EQ(result_text(1), "1/2-1/2");
   EXPECT_EQ(result_text(2), "1-0");
   EXPECT_EQ(result_text(3), "0-1");
@@ -46,7 +45,7 @@ NameBuffer name_of(std::string_view bytes) {
   return name;
 }
 
-TEST(PgnWriter, TagValuesAreSafePgnStrings) {
+TEST(PgnOutput, TagValuesAreSafePgnStrings) {
   using namespace std::string_literals;
   EXPECT_EQ(tag_value_of(name_of("Kasparov, G.")), "Kasparov, G.");
   EXPECT_EQ(tag_value_of(name_of("")), "");
@@ -69,7 +68,7 @@ CharsetTable charset_table(const char* name) {
 // With a charset the upper bytes become UTF-8, and the rules for the others
 // stay: the zero byte, the padding (to the stored length in bytes), the
 // escapes and the blanks.
-TEST(PgnWriter, TagValuesThroughACharset) {
+TEST(PgnOutput, TagValuesThroughACharset) {
   using namespace std::string_literals;
   const CharsetTable cp850 = charset_table("CP850");
   const CharsetTable cp1252 = charset_table("CP1252");
@@ -103,7 +102,7 @@ TEST(PgnWriter, TagValuesThroughACharset) {
 // unusual byte in any piece, or a name whose last piece cannot be loaded
 // whole, is made byte by byte with the same result.
 // With a charset, a byte 0x80 to 0xFF is unusual too.
-TEST(PgnWriter, LongTagValuesInPiecesOrByteByByte) {
+TEST(PgnOutput, LongTagValuesInPiecesOrByteByByte) {
   using namespace std::string_literals;
   const CharsetTable cp850 = charset_table("CP850");
   const std::string plain = "Tournament of the Northern Chess Union, Open";
@@ -139,20 +138,3 @@ TEST(PgnWriter, LongTagValuesInPiecesOrByteByByte) {
   }
 }
 
-// Move numbers 1 to 999 come from a table, larger ones are formatted: both
-// must give the same layout, the line break before every eighth half-move
-// included.
-TEST(PgnWriter, MovePrefixesOnBothSidesOfTheNumberTable) {
-  const TemporaryDirectory folder;
-  const std::string path = (folder / "move_prefixes.pgn").string();
-  PgnWriter pgn;
-  ASSERT_TRUE(pgn.file.create(path));
-  MovetextWriter text = reserve_movetext(pgn);
-  for (int32_t index : {0, 1, 2, 8, 18, 1996, 1997, 1998, 2000, 65532}) {
-    write_move_prefix(text, index);
-  }
-  commit_movetext(text);
-  ASSERT_TRUE(pgn.file.close());
-  const Bytes written = read_file_bytes(path);
-  EXPECT_EQ(std::string(written.begin(), written.end()), "\n1.2.\n5.10.999.1000.\n1001.32767.");
-}

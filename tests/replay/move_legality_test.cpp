@@ -101,14 +101,14 @@ TEST(ReplayLegality, KingShieldIgnoresThePieceOnTheSquare) {
       {{"e8", b_king}, {"e5", w_knight}, {"e1", w_rook}, {"a1", w_king}}, colour_white);
   const Position black_rook = make_position(
       {{"e8", b_king}, {"e5", w_knight}, {"e1", b_rook}, {"a1", w_king}}, colour_white);
-  EXPECT_TRUE(is_king_shield(white_rook, sq("e5"), colour_black));
-  EXPECT_FALSE(is_king_shield(black_rook, sq("e5"), colour_black));
-  EXPECT_FALSE(is_king_shield(white_rook, sq("e3"), colour_black));  // e5 stands between
+  EXPECT_TRUE(is_pinned_or_shielding(white_rook, sq("e5"), colour_black));
+  EXPECT_FALSE(is_pinned_or_shielding(black_rook, sq("e5"), colour_black));
+  EXPECT_FALSE(is_pinned_or_shielding(white_rook, sq("e3"), colour_black));  // e5 stands between
   Position empty_shield = white_rook;
   empty_shield.board[sq("e5")] = 0;
-  EXPECT_TRUE(is_king_shield(empty_shield, sq("e5"), colour_black));  // an empty square
-  EXPECT_FALSE(is_king_shield(white_rook, sq("e8"), colour_black));   // the king's own square
-  EXPECT_FALSE(is_king_shield(white_rook, sq("d5"), colour_black));   // off the king's lines
+  EXPECT_TRUE(is_pinned_or_shielding(empty_shield, sq("e5"), colour_black));  // an empty square
+  EXPECT_FALSE(is_pinned_or_shielding(white_rook, sq("e8"), colour_black));   // the king's own square
+  EXPECT_FALSE(is_pinned_or_shielding(white_rook, sq("d5"), colour_black));   // off the king's lines
 }
 
 TEST(ReplayLegality, WhatTheTestDoesNotExamine) {

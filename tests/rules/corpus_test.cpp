@@ -70,8 +70,8 @@ TEST(CorpusGames, EveryTrueMoveIsLegal) {
   EXPECT_GT(mates, 0) << "the engine games include mates";
 }
 
-// The -s run's one pass: out of check, a slot move other than castling
-// that the replay's one pass plays with the chess tests (a king's step once
+// The -s run's plain path: out of check, a slot move other than castling
+// that the replay's plain path plays with the chess tests (a king's step once
 // judged safe) must be the true move, leave the position apply_move leaves,
 // and write the standard SAN with "+" exactly where the move checks (the run
 // turns it into "#" on a mate). Every real game is encoded as a score and
@@ -128,7 +128,7 @@ TEST(CorpusGames, TheOnePassWritesTheStandardSanOutOfCheck) {
     }
   }
   EXPECT_GT(games, 5000);
-  EXPECT_GT(taken, 300000) << "nearly every half-move out of check takes the one pass";
+  EXPECT_GT(taken, 300000) << "nearly every half-move out of check takes the plain path";
   EXPECT_GT(checks, 10000);
 }
 

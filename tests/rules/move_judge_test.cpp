@@ -236,7 +236,7 @@ TEST(JudgeMove, EveryFaultHasAShortReasonWithoutBraces) {
 }
 
 
-// The replay's one pass plays a slot move by its own, looser rules: a rook
+// The replay's plain path plays a slot move by its own, looser rules: a rook
 // or bishop may "move" onto its own square, any piece onto one of its own
 // side or the enemy king, a pawn straight onto a piece, two squares from
 // any rank or back. What it lets through, the test it leaves to the full
@@ -270,7 +270,7 @@ TEST(JudgeMove, TestsLeftByTheReplaysOnePass) {
     const Move move = uci_move(setup.position, c.uci);
     EXPECT_EQ(is_legal_once_played_plainly(setup.position, setup.side, move), c.legal_once_played)
         << c.fen << "  " << c.uci;
-    // The -s run makes the same tests inside the one pass, which then
+    // The -s run makes the same tests inside the plain path, which then
     // plays exactly these moves (a king's it leaves to the caller).
     if ((setup.position.board[move.from] & type_bits) == type_king) continue;
     const PieceEntry* pieces = pieces_of(setup.position, setup.side);
@@ -284,7 +284,7 @@ TEST(JudgeMove, TestsLeftByTheReplaysOnePass) {
     const bool taken = play_decoded_slot_move_by_chess_rules(played, setup.side, occupied, named,
                                                              pawn_slot_memory_of(played),
                                                              san) != nullptr;
-    EXPECT_EQ(taken, c.legal_once_played) << c.fen << "  " << c.uci << ", in the one pass";
+    EXPECT_EQ(taken, c.legal_once_played) << c.fen << "  " << c.uci << ", in the plain path";
     if (!taken) {
       EXPECT_EQ(std::memcmp(&played, &setup.position, sizeof played), 0) << c.uci;
       EXPECT_EQ(occupied, setup.occupied) << c.uci;

@@ -1,4 +1,4 @@
-#include "database/process_exit.h"
+#include "common/process_exit.h"
 
 #include <cstring>
 

@@ -5,6 +5,8 @@
 // that is a member of the error database would be written into by both.
 // Existing files are compared by identity, not by name; a file still to be
 // created by the place it would be created at.
+#include "driver/source_overwrite.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "errordb/error_database.h"
 
 namespace {
 

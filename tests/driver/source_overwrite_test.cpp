@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "driver/source_overwrite.h"
 #include "error_database_fixture.h"
 
 namespace fs = std::filesystem;

@@ -1,24 +1,17 @@
-#include "driver/game_conversion.h"
+#include "game/game_conversion.h"
 
-#include <algorithm>
 #include <span>
 
-#include "database/process_exit.h"
-#include "driver/standard_replay.h"
+#include "common/invariant.h"
+#include "common/process_exit.h"
+#include "game/half_move_limit.h"
+#include "game/movetext_writer.h"
+#include "game/standard_replay.h"
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"
 #include "replay/san_writer.h"
 
-void print_report(ReportSink& sink, std::string_view text) {
-  if (sink.kept != nullptr) {
-    sink.kept->append(text);
-    return;
-  }
-  settle_progress(*sink.progress);
-  sink.progress->console.put(text);
-}
-
-GameConverter::GameConverter(const ConversionSetup& conversion, InputFile& lib, PgnWriter* writer,
+GameConverter::GameConverter(const ConversionSetup& conversion, InputFile& lib, PgnOutput* writer,
                              ReportSink sink)
     : setup(conversion),
       rules(conversion.rules),
@@ -48,9 +41,8 @@ struct ReplayPoint {
 // a wrong move stopping the run. False when the game ends there. Kept apart,
 // so that the plain half-moves' loop has the registers to itself.
 [[gnu::noinline, gnu::flatten]] bool play_general_half_move(GameConverter& game,
-                                                            MovetextWriter text,
-                                                            ReplayPoint& point, int32_t index,
-                                                            uint8_t side) {
+                                                            MovetextWriter text, ReplayPoint& point,
+                                                            int32_t index, uint8_t side) {
   const std::span<const uint8_t> score(game.score.bytes, game.score.length);
   Move move;
   if (!decode_move(score, point.cursor, game.position, side, game.decoder, move)) return false;
@@ -81,16 +73,8 @@ struct ReplayPoint {
   const int16_t max_errors = game.rules.max_errors;
   setup_start_position(game.position, game.decoder);
   game.pawn_slots = pawn_slot_memory_of(game.position);
-  // The decoder takes at least one byte per move, so a game never has more
-  // half-moves than its score has bytes, whatever the header claims: past
-  // that many the decoder has always ended the loop, and the bound changes
-  // nothing but makes the movetext's room plain.
-  int32_t half_move_limit = std::min(2 * static_cast<int32_t>(game.header.move_count),
-                                     static_cast<int32_t>(ScoreBuffer::capacity) + 1);
-  // The game goes on after a half-move while its errors stay below the
-  // limit. A sound half-move adds none, so only the first can meet a limit
-  // of 0 or less; after the others the test is made where the errors change.
-  if (max_errors <= 0) half_move_limit = std::min(half_move_limit, 1);
+  // After the first half-move the errors' limit is tested where they change.
+  const int32_t half_move_limit = half_move_limit_of(game.header, game.rules);
   MovetextWriter text = reserve_movetext(*game.pgn);
   // The occupancy is made once from the board, then kept up to date by every
   // move played.
@@ -104,6 +88,8 @@ struct ReplayPoint {
     // come from memory each time rather than taking a register for the whole
     // game.
     const std::span<const uint8_t> score(game.score.bytes, game.score.length);
+    // The slots follow the board: every general half-move remakes them.
+    PAWNSHIFT_ASSERT(game.pawn_slots == pawn_slot_memory_of(game.position));
     if (char* end = play_slot_move(game.position, side, occupied, score, cursor, game.decoder,
                                    game.pawn_slots, text.at)) [[likely]] {
       *end = ' ';
@@ -136,7 +122,7 @@ struct ReplayPoint {
 }  // namespace
 
 int32_t convert_game_text(GameConverter& game, const ProcessExit* score_failure) {
-  PgnWriter& pgn = *game.pgn;
+  PgnOutput& pgn = *game.pgn;
   write_tag_section(pgn, game.header, game.names);
   if (score_failure != nullptr) [[unlikely]]
     throw *score_failure;

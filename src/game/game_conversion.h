@@ -12,29 +12,20 @@
 #include <string_view>
 
 #include "charset/charset_table.h"
+#include "common/process_exit.h"
 #include "database/game_records.h"
 #include "database/input_file.h"
 #include "database/name_library.h"
-#include "database/process_exit.h"
-#include "driver/progress_counter.h"
+#include "game/report_sink.h"
 #include "pgn/pgn_writer.h"
 #include "replay/move_application.h"
 #include "replay/position.h"
 #include "replay/slot_move.h"
 
-// Where the console texts of a game's replay go: straight to the console,
-// after the progress counter there has shown the game, or kept for the run
-// to print when the game's turn comes.
-struct ReportSink {
-  ProgressCounter* progress = nullptr;
-  std::string* kept = nullptr;
-};
-void print_report(ReportSink& sink, std::string_view text);
-
 // What every converter reads and none changes.
 struct ConversionSetup {
-  ReplayRules rules;            // -i and -m
-  bool export_format = false;   // -s
+  ReplayRules rules;           // -i and -m
+  bool export_format = false;  // -s
   const NameLibrary* library = nullptr;
   const std::string* lib_path = nullptr;
   const CharsetTable* charset = nullptr;  // -c, or none
@@ -42,11 +33,11 @@ struct ConversionSetup {
 };
 
 struct GameConverter {
-  GameConverter(const ConversionSetup& setup, InputFile& lib, PgnWriter* pgn, ReportSink reports);
+  GameConverter(const ConversionSetup& setup, InputFile& lib, PgnOutput* pgn, ReportSink reports);
 
   const ConversionSetup& setup;
   ReplayRules rules;
-  PgnWriter* pgn;      // where the game's text goes
+  PgnOutput* pgn;      // where the game's text goes
   ReportSink reports;  // where its console texts go
   TagValueCache tag_values;
   NameSource names;

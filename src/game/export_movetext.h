@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/movetext_writer.h"
 #include "pgn/pgn_writer.h"
 
 // Longest line: 79 characters, then the line end.
@@ -29,7 +30,7 @@ struct ExportMovetext {
 inline constexpr size_t export_comment_room = 160;
 inline constexpr size_t export_movetext_room = movetext_room + export_comment_room + 16;
 
-inline ExportMovetext reserve_export_movetext(PgnWriter& pgn) {
+inline ExportMovetext reserve_export_movetext(PgnOutput& pgn) {
   char* const start = pgn.file.reserve(export_movetext_room);
   return {{pgn, start, start}, export_line_limit};
 }

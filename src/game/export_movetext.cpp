@@ -1,4 +1,4 @@
-#include "pgn/export_movetext.h"
+#include "game/export_movetext.h"
 
 void put_comment(ExportMovetext& movetext, std::string_view text) {
   // "{" joins the first word and "}" the last, so that no line begins or
@@ -26,5 +26,5 @@ void finish_export_movetext(ExportMovetext& movetext, int16_t result) {
   put_token(movetext, result_text(result));
   *movetext.text.at++ = '\n';
   *movetext.text.at++ = '\n';
-  commit_movetext(movetext.text);
+  commit_movetext(movetext.text, export_movetext_room);
 }

@@ -1,14 +1,13 @@
-#include "driver/standard_replay.h"
+#include "game/standard_replay.h"
 
-#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "database/process_exit.h"
-#include "driver/game_conversion.h"
-#include "pgn/export_movetext.h"
+#include "common/process_exit.h"
+#include "game/export_movetext.h"
+#include "game/half_move_limit.h"
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"
 #include "replay/move_legality.h"
@@ -47,7 +46,7 @@ std::string squares_of(const Move& move) {
 
 // The replay's decoding of the half-move at `cursor`: the one-byte slot
 // codes of nearly every half-move the short way (`slot` then holds it, for
-// the one pass that plays it), anything else in full.
+// the plain path that plays it), anything else in full.
 bool decode_half_move(std::span<const uint8_t> score, uint16_t& cursor, const Position& position,
                       uint8_t side, DecoderState& decoder, Move& move, SlotMove& slot,
                       bool& named) {
@@ -70,18 +69,18 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   put_comment(movetext, comment);
   if (game.report.length > 0) print_move_report(game);
   if (game.report.stop_run) {
-    commit_movetext(movetext.text);
+    commit_movetext(movetext.text, export_movetext_room);
     throw ProcessExit{1, {}, {}};
   }
 }
 
 // A move the full rules find wrong, reported on the console as the replay
 // reports it when its own tests find it wrong too, else with the replay's
-// invalid-move line; gives its error weight.
+// invalid-move line; gives the errors it adds.
 [[gnu::cold, gnu::noinline]] int32_t end_at_wrong_move(StandardReplay& game,
-                                                      ExportMovetext& movetext, uint64_t occupied,
-                                                      const Move& move, int32_t index,
-                                                      uint8_t side, MoveFault fault) {
+                                                       ExportMovetext& movetext, uint64_t occupied,
+                                                       const Move& move, int32_t index,
+                                                       uint8_t side, MoveFault fault) {
   const bool mover_found = (find_move_pieces(game.position, move) & 0xFF) != no_mover;
   const bool replay_legal = mover_found && is_move_legal(game.position, side, occupied, move);
   std::string comment = "Wrong move ";
@@ -95,28 +94,28 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   comment += ": ";
   comment += fault_reason(fault);
 
-  int32_t weight = 1;
+  int32_t errors_added = 1;
   if (replay_legal) {
     game.report.length = 0;
     report_invalid_move(game.position, move, static_cast<int16_t>(index), game.report);
     game.report.stop_run = !game.rules.ignore_errors;
   } else {
-    // The replay's own report and weight. It may play the move, on a
+    // The replay's own report and errors. It may play the move, on a
     // position that this game no longer uses.
     uint64_t board = occupied;
-    weight = apply_move(game.position, side, board, move, static_cast<int16_t>(index),
-                        game.rules, game.report);
+    errors_added = apply_move(game.position, side, board, move, static_cast<int16_t>(index),
+                              game.rules, game.report);
   }
   end_movetext_at(game, movetext, comment);
-  return weight;
+  return errors_added;
 }
 
 // A move the full rules take but the replay's own tests refuse, named by
-// its standard SAN; gives the replay's weight.
+// its standard SAN; gives the errors the replay adds.
 [[gnu::cold, gnu::noinline]] int32_t end_at_refused_move(StandardReplay& game,
-                                                        ExportMovetext& movetext,
-                                                        std::string_view san, int32_t index,
-                                                        int32_t weight) {
+                                                         ExportMovetext& movetext,
+                                                         std::string_view san, int32_t index,
+                                                         int32_t errors_added) {
   std::string comment = "Wrong move ";
   append_move_name(comment, index, san);
   comment += ": the replay's own test refuses it";
@@ -124,7 +123,7 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   // after it in place, is in the comment now).
   if (index % 2 == 0) put_move_number_token(movetext, index);
   end_movetext_at(game, movetext, comment);
-  return weight;
+  return errors_added;
 }
 
 // Lays out the move's tokens written in place from `san` to `end`, with
@@ -147,11 +146,7 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
   setup_start_position(position, game.decoder);
   CastlingRights rights;
   const std::span<const uint8_t> score(game.score.bytes, game.score.length);
-  // As in the default layout: never more half-moves than score bytes, and a
-  // limit of no errors ends the game after its first half-move.
-  int32_t half_move_limit = std::min(2 * static_cast<int32_t>(game.header.move_count),
-                                     static_cast<int32_t>(ScoreBuffer::capacity) + 1);
-  if (game.rules.max_errors <= 0) half_move_limit = std::min(half_move_limit, 1);
+  const int32_t half_move_limit = half_move_limit_of(game.header, game.rules);
   ExportMovetext movetext = reserve_export_movetext(game.pgn);
   uint16_t cursor = 0;
   uint64_t occupied = occupancy_of(position);
@@ -159,13 +154,13 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
   // Whether the side to move is in check, from the move before (none before
   // the first): judge_move then looks only where the move can open a line.
   CheckState now = CheckState::none;
-  // Whether the side's pawn slots all hold pawns, for the one pass's
+  // Whether the side's pawn slots all hold pawns, for the plain path's
   // disambiguation; only a move played by apply_move can change it.
   PawnSlotMemory pawns = pawn_slot_memory_of(position);
   // The half-move at `index`, played by `side`; false when the game ends there.
   const auto play_half_move = [&](int32_t index, uint8_t side) {
     // Out of check, a slot move other than castling is decoded, tested by
-    // the rules of chess and played by the replay's one pass, which writes
+    // the rules of chess and played by the replay's plain path, which writes
     // it as the standard writes it: its rivals are the pieces of the type
     // with a free path that shield no line to their king, and its "+" marks
     // exactly the direct and discovered checks such a move gives. Only a
@@ -194,7 +189,7 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
         }
       }
     }
-    // Any other half-move, and one the one pass leaves (having changed
+    // Any other half-move, and one the plain path leaves (having changed
     // nothing), is judged in full first.
     Move move;
     SlotMove slot;
@@ -210,22 +205,22 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
     char* end = write_standard_san(position, side, occupied, move, san);
     // A legal chess move passes the replay's own tests as well (the piece
     // moves so over a free path, and leaves no line it shields), so it plays
-    // with no report and no weight. A slot move (castling, or one in check)
-    // is played by the replay's one pass, which tests it and plays it as
-    // apply_move would; any other move, and a slot move that the one pass
+    // with no report and no error. A slot move (castling, or one in check)
+    // is played by the replay's plain path, which tests it and plays it as
+    // apply_move would; any other move, and a slot move that the plain path
     // leaves, by apply_move. Should the replay ever refuse a move, its
     // report ends the game as a wrong move's does.
-    int32_t weight = 0;
+    int32_t errors_added = 0;
     if (!named || !play_decoded_slot_move(position, side, occupied, slot)) [[unlikely]] {
-      weight = apply_move(position, side, occupied, move, static_cast<int16_t>(index), game.rules,
-                          game.report);
+      errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
+                                game.rules, game.report);
       pawns = pawn_slot_memory_of(position);
     }
-    if (weight != 0) [[unlikely]] {
+    if (errors_added != 0) [[unlikely]] {
       // The SAN, still past the movetext's end, is copied into the comment
       // before the comment is written over it.
       error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
-                                         weight);
+                                         errors_added);
       return false;
     }
     if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game

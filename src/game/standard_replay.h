@@ -9,11 +9,10 @@
 #include <cstdint>
 
 #include "database/game_records.h"
+#include "game/report_sink.h"
 #include "pgn/pgn_writer.h"
 #include "replay/move_application.h"
 #include "replay/position.h"
-
-struct ReportSink;
 
 // What one game's replay works with; its converter owns each and lends it.
 struct StandardReplay {
@@ -24,7 +23,7 @@ struct StandardReplay {
   ReplayRules rules;
   MoveReport& report;
   ReportSink& reports;  // where the console texts of wrong moves go
-  PgnWriter& pgn;
+  PgnOutput& pgn;
 };
 
 // Writes the game's movetext and result after its tag section and returns
