@@ -123,12 +123,11 @@ void open_remaining_files(RunState& run) {
   open_source(source.bgb, source.bgb_path);
   take_score_file_size(source);
   open_source(source.lib, source.lib_path);
-  // Names are looked up all over the library, and the scores are read in
-  // turn: both are mapped, so that a lookup costs no system call and no
-  // copy of the file is made, however many threads read it. One that cannot
-  // be mapped is read as before, the library held in memory when it can.
-  source.bgb.map();
-  if (!source.lib.map()) source.lib.preload(64u << 20);
+  // Names are looked up all over the library: it is read once into memory
+  // when it can be, so that a lookup costs no system call and every thread
+  // reads the one copy. The scores are read in turn through the buffer; a
+  // file that shrinks or fails under the run then gives a short read.
+  source.lib.preload(64u << 20);
 }
 
 // The PGN could not be written. A reader that closed its pipe (`| head`) has
@@ -211,7 +210,8 @@ void convert(RunState& run, int argc, char** argv) {
   run.handlers.install(run.paths.command.settings.has_output);
   print_banner(run.console, run.paths.database_path, run.output.pgn.path);
   const RunSettings& settings = run.paths.command.settings;
-  if (!settings.charset.empty()) {
+  const bool detect_charset = is_automatic_charset(settings.charset);
+  if (!settings.charset.empty() && !detect_charset) {
     if (!build_charset_table(settings.charset, run.input.charset)) {
       stop_run("\nUnknown character set " + settings.charset + "\n");
     }
@@ -224,6 +224,16 @@ void convert(RunState& run, int argc, char** argv) {
   open_remaining_files(run);
   load_name_library(run.input.source.lib, run.input.source.lib_path, run.input.library,
                     run.console);
+  if (detect_charset) {
+    RunInput& input = run.input;
+    input.found_charsets = detect_library_charset(input.source.lib, input.library);
+    print_detected_charset(run.console, input.found_charsets);
+    input.charset = input.found_charsets.detected.table;
+    if (input.found_charsets.detected.converts) input.setup.charset = &input.charset;
+    if (!input.found_charsets.other_names.empty()) {
+      input.setup.name_charsets = &input.found_charsets.others;
+    }
+  }
   run.input.setup.rules = {settings.ignore_errors, settings.max_errors};
   run.input.setup.export_format = settings.standard_export;
   run.input.setup.library = &run.input.library;
