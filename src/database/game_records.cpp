@@ -64,6 +64,5 @@ uint16_t read_game_score(SourceDatabase& db, uint8_t* bytes) {
   if (!db.bgb.seek(db.score_start) || db.bgb.read(bytes, length) != length) {
     fail_read(db.bgb_path);
   }
-  db.bgb.release_before(db.score_start);
   return static_cast<uint16_t>(length);
 }

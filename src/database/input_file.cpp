@@ -1,7 +1,6 @@
 #include "database/input_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,11 +25,7 @@ bool InputFile::open(const std::string& path) {
 }
 
 void InputFile::close() {
-  if (mapping_ != nullptr && owns_mapping_) ::munmap(const_cast<void*>(mapping_), mapping_size_);
-  mapping_ = nullptr;
-  mapping_size_ = 0;
-  owns_mapping_ = false;
-  released_ = 0;
+  held_whole_ = false;
   bytes_ = buffer_.get();
   if (fd_ >= 0 && owns_fd_) ::close(fd_);
   fd_ = -1;
@@ -39,48 +34,15 @@ void InputFile::close() {
   buffer_length_ = 0;
 }
 
-bool InputFile::map() {
-  if (mapping_ != nullptr) return true;
-  struct stat status {};
-  if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
-      static_cast<uint64_t>(status.st_size) > SIZE_MAX) {
-    return false;
-  }
-  const size_t size = static_cast<size_t>(status.st_size);
-  void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
-  if (mapping == MAP_FAILED) return false;
-  mapping_ = mapping;
-  mapping_size_ = size;
-  owns_mapping_ = true;
-  bytes_ = static_cast<const uint8_t*>(mapping);
-  buffer_start_ = 0;
-  buffer_length_ = size;
-  // Mostly read in turn: the system may read ahead generously.
-  (void)::madvise(mapping, size, MADV_SEQUENTIAL);
-  return true;
-}
-
-void InputFile::release_through(uint64_t offset) {
-  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-  uint64_t end = offset < mapping_size_ ? offset : mapping_size_;
-  end -= end % page;
-  if (end <= released_ || !owns_mapping_) return;
-  // Only advice: pages it cannot drop stay, and reads are right either way.
-  auto* start = static_cast<uint8_t*>(const_cast<void*>(mapping_)) + released_;
-  (void)::madvise(start, static_cast<size_t>(end - released_), MADV_DONTNEED);
-  released_ = end;
-}
-
 void InputFile::share(const InputFile& file) {
   close();
   fd_ = file.fd_;
   owns_fd_ = false;
   position_ = 0;
-  if (file.mapping_ != nullptr) {
-    mapping_ = file.mapping_;
-    mapping_size_ = file.mapping_size_;
-    bytes_ = static_cast<const uint8_t*>(mapping_);
-    buffer_length_ = mapping_size_;
+  if (file.held_whole_) {
+    held_whole_ = true;
+    bytes_ = file.bytes_;
+    buffer_length_ = file.buffer_length_;
   }
 }
 
@@ -99,6 +61,10 @@ bool InputFile::seek_end(uint64_t& position) {
 }
 
 bool InputFile::size(uint64_t& out) const {
+  if (held_whole_) {
+    out = buffer_length_;
+    return true;
+  }
   struct stat status {};
   if (fd_ < 0 || ::fstat(fd_, &status) != 0) return false;
   if (S_ISREG(status.st_mode)) {
@@ -113,25 +79,34 @@ bool InputFile::size(uint64_t& out) const {
 }
 
 void InputFile::preload(uint64_t max_bytes) {
-  if (mapping_ != nullptr) return;
+  if (held_whole_) return;
   uint64_t file_size = 0;
   if (!size(file_size) || file_size > max_bytes || file_size <= buffer_size_) return;
   std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[file_size]);
   if (!whole) return;
+  const size_t length = static_cast<size_t>(file_size);
+  size_t got = 0;
+  while (got < length) {
+    ssize_t done = ::pread(fd_, whole.get() + got, length - got, static_cast<off_t>(got));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;
+    got += static_cast<size_t>(done);
+  }
+  // A file that failed or changed under the read is read on as before, and
+  // its reads meet what it now holds.
+  if (got != length) return;
   buffer_ = std::move(whole);
+  buffer_size_ = length;
   bytes_ = buffer_.get();
-  buffer_size_ = static_cast<size_t>(file_size);
-  uint64_t kept = position_;
-  position_ = 0;
-  fill();
-  position_ = kept;
+  buffer_start_ = 0;
+  buffer_length_ = length;
+  held_whole_ = true;
 }
 
-// Reads the buffer anew at the current position. A mapped file holds every
-// byte there is already.
+// Reads the buffer anew at the current position. A file held whole has
+// nothing more to give.
 bool InputFile::fill() {
-  if (mapping_ != nullptr) return false;
-  bytes_ = buffer_.get();
+  if (held_whole_) return false;
   buffer_start_ = position_;
   buffer_length_ = 0;
   if (position_ > static_cast<uint64_t>(INT64_MAX)) return false;
@@ -152,6 +127,7 @@ size_t InputFile::read_through_buffer(void* destination, size_t count) {
   while (done < count) {
     bool in_buffer = position_ >= buffer_start_ && position_ < buffer_start_ + buffer_length_;
     if (!in_buffer) {
+      if (held_whole_) break;
       size_t wanted = count - done;
       if (wanted >= buffer_size_) {
         // A large read goes straight to the destination.

@@ -29,33 +29,24 @@ class InputFile {
   // Moves to the end and gives that position.
   bool seek_end(uint64_t& position);
   uint64_t position() const { return position_; }
-  // The file's size from its status.
+  // The file's size from its status; for a file held whole, the size it had
+  // when it was read.
   bool size(uint64_t& out) const;
-  // Reads the whole file into the buffer when it is at most `max_bytes`, so
-  // scattered reads afterwards cost no system call. Nothing changes when it
-  // is larger or cannot be read; reads then go on as before.
+  // Reads the whole file into memory when it is at most `max_bytes` (and
+  // larger than the buffer), so that scattered reads afterwards cost no
+  // system call. The file is then held as it was read: a later change to it
+  // on disk, a shrinking included, is not seen, and reads past the bytes
+  // held come back short. Nothing changes when the file is larger, cannot
+  // be read whole, or there is no memory for it; reads then go on through
+  // the buffer.
   void preload(uint64_t max_bytes);
-  // Maps the whole file into memory, read-only, so that every read is served
-  // from the system's own cache of the file with no copy of it in this
-  // process; true when it is mapped. A file that cannot be mapped (not a
-  // regular one, empty, or the mapping refused) stays as it was, and reads
-  // go on through the buffer.
-  bool map();
-  bool is_mapped() const { return mapping_ != nullptr; }
-  // Makes this a second reader of the open `file`: the same descriptor and
-  // the same mapping when it has one, with a read position of its own, so
-  // that readers on several threads share the file's bytes. `file` must stay
-  // open and keep its mapping while this one is in use; closing this one
-  // leaves `file` as it is.
+  bool is_held_whole() const { return held_whole_; }
+  // Makes this a second reader of the open `file`: the same descriptor, and
+  // the same bytes in memory when `file` holds it whole, with a read
+  // position of its own, so that readers on several threads share the
+  // file's one copy. `file` must stay open while this one is in use;
+  // closing this one leaves `file` as it is.
   void share(const InputFile& file);
-  // For a mapped file read from start to end: gives back to the system the
-  // mapped pages before `offset`, in steps of a few megabytes, so that the
-  // pages a long walk has read do not pile up in this process's memory. A
-  // later read there maps them in again; an unmapped file has nothing to
-  // give back.
-  void release_before(uint64_t offset) {
-    if (offset - released_ >= release_step && mapping_ != nullptr) release_through(offset);
-  }
 
   // Reads up to `count` bytes at the position and advances past them; fewer
   // come back at the end of the file or on a read error.
@@ -102,22 +93,17 @@ class InputFile {
   uint64_t buffered_offset() const { return position_ - buffer_start_; }
   size_t read_through_buffer(void* destination, size_t count);
   bool fill();
-  void release_through(uint64_t offset);
-
-  static constexpr uint64_t release_step = 4u << 20;
 
   int fd_ = -1;
   bool owns_fd_ = true;  // false for a second reader (see share)
   std::unique_ptr<uint8_t[]> buffer_;
   size_t buffer_size_;
-  // Where the bytes from buffer_start_ on are: the buffer, or the whole
-  // file's mapping (which then starts at 0 and never moves).
+  // Where the bytes from buffer_start_ on are: the buffer, or for a second
+  // reader of a file held whole, the first reader's buffer.
   const uint8_t* bytes_;
-  const void* mapping_ = nullptr;
-  size_t mapping_size_ = 0;
-  bool owns_mapping_ = false;
+  // The whole file is at bytes_ from offset 0 on, and is never read again.
+  bool held_whole_ = false;
   uint64_t buffer_start_ = 0;  // file offset of bytes_[0]
   size_t buffer_length_ = 0;   // valid bytes at bytes_
   uint64_t position_ = 0;
-  uint64_t released_ = 0;  // the mapping's pages before this are given back
 };

@@ -123,12 +123,11 @@ void open_remaining_files(RunState& run) {
   open_source(source.bgb, source.bgb_path);
   take_score_file_size(source);
   open_source(source.lib, source.lib_path);
-  // Names are looked up all over the library, and the scores are read in
-  // turn: both are mapped, so that a lookup costs no system call and no
-  // copy of the file is made, however many threads read it. One that cannot
-  // be mapped is read as before, the library held in memory when it can.
-  source.bgb.map();
-  if (!source.lib.map()) source.lib.preload(64u << 20);
+  // Names are looked up all over the library: it is read once into memory
+  // when it can be, so that a lookup costs no system call and every thread
+  // reads the one copy. The scores are read in turn through the buffer; a
+  // file that shrinks or fails under the run then gives a short read.
+  source.lib.preload(64u << 20);
 }
 
 // The PGN could not be written. A reader that closed its pipe (`| head`) has

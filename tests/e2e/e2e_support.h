@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,17 @@
 #include "support/file_bytes.h"
 #include "support/program_runner.h"
 #include "support/tesmar_writer.h"
+
+// A file's bytes as text, in one read: the long runs' outputs are large.
+inline std::string text_of(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0 || !in.seekg(0)) throw std::runtime_error("cannot read " + path.string());
+  std::string text(static_cast<size_t>(size), '\0');
+  in.read(text.data(), size);
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
+}
 
 // A fixture database "db" in its own folder; the program runs in that folder
 // so every path it prints is short and fixed. Each run is first made at -j 1
@@ -40,10 +53,7 @@ struct E2eDatabase {
   RunResult run_as_given(std::vector<std::string> arguments) {
     return run_program(arguments, options());
   }
-  std::string pgn() const {
-    Bytes bytes = read_file_bytes(folder / "db.pgn");
-    return std::string(bytes.begin(), bytes.end());
-  }
+  std::string pgn() const { return text_of(folder / "db.pgn"); }
 };
 
 inline std::string banner_to(const std::string& output, const std::string& base = "db") {
@@ -70,10 +80,17 @@ inline std::string summary(uint32_t converted, uint32_t with_error) {
          std::to_string(with_error) + " of them with error\n";
 }
 
+// The number of the last "\rGame# N" in `console`, 0 when there is none.
+inline uint32_t last_counter(const std::string& console) {
+  const size_t at = console.rfind("\rGame# ");
+  return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(console.substr(at + 7)));
+}
+
 // The tag section of a game with no names, date, round or ECO.
 inline std::string bare_tags(const std::string& result = "*") {
   return "\n[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n"
-         "[Black \"?\"]\n[Result \"" + result + "\"]\n";
+         "[Black \"?\"]\n[Result \"" +
+         result + "\"]\n";
 }
 
 inline FixtureGame game_of(Bytes score, int16_t move_count, int16_t result = 4) {

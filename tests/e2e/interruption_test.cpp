@@ -40,11 +40,6 @@ std::string games_part(const std::string& console) {
   return console.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
-std::string text_of(const fs::path& path) {
-  Bytes bytes = read_file_bytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 TEST(Interruption, SignalEndsTheRunAfterAWholeGameWithEveryFileFinished) {

@@ -30,17 +30,6 @@ FixtureDatabase three_games() {
   return database;
 }
 
-std::string text_of(const fs::path& path) {
-  Bytes bytes = read_file_bytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// The number of the last "\rGame# N" in `console`, 0 when there is none.
-uint32_t last_counter(const std::string& console) {
-  size_t at = console.rfind("\rGame# ");
-  return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(console.substr(at + 7)));
-}
-
 }  // namespace
 
 TEST(Output, SameBytesInAFileOrOnStandardOutputWithTheConsoleOnStandardError) {

@@ -1,13 +1,19 @@
 #include "support/file_bytes.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 Bytes read_file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one read: a byte at a time is slow for the large outputs of the long
+  // runs, above all in the sanitizer build.
+  const std::streamoff size = in.tellg();
+  if (size < 0 || !in.seekg(0)) throw std::runtime_error("cannot read " + path.string());
+  Bytes bytes(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 void write_file_bytes(const std::filesystem::path& path, const Bytes& bytes) {
