@@ -35,9 +35,10 @@ inline void write_member(const std::string& path, const uint8_t* data, size_t si
 }
 
 // The names' charset by the second option byte's low bits: none, charsets
-// that convert (one with unmapped bytes among them), and refused ones.
+// that convert (one with unmapped bytes among them), the one found from the
+// names, and refused ones.
 inline const char* const charsets[] = {nullptr, "CP850", "CP1252",          "KOI8-R",
-                                       "CP437", "UTF-8", "NO-SUCH-CHARSET", "ISO-2022-JP"};
+                                       "auto",  "UTF-8", "NO-SUCH-CHARSET", "ISO-2022-JP"};
 constexpr size_t charset_count = sizeof charsets / sizeof charsets[0];
 
 // Writes the database "db" of the scratch folder (and removes the error

@@ -1,5 +1,5 @@
 // The name library from arbitrary ".lib" bytes: loaded, then looked up with
-// numbers taken from the input's first bytes. Fatal conditions are the
+// numbers taken from the input's first bytes, quietly and as the run does. Fatal conditions are the
 // program's own ProcessExit; anything else is a finding.
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "database/input_file.h"
@@ -43,8 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {pointers_to_names, names}, {pointers_to_sites, sites}, {pointers_to_events, events}};
     for (int i = 0; i < 4; ++i) {
       uint16_t number = static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+      // The quiet reader (of -c auto) finds what the lookup finds, and fails
+      // where the lookup ends the run.
+      NameBuffer quiet;
+      const bool read =
+          read_name_quietly(lib, library, number, groups[i % 3][0], groups[i % 3][1], quiet);
       NameBuffer name;
-      lookup_name(lib, path, library, number, groups[i % 3][0], groups[i % 3][1], name);
+      try {
+        lookup_name(lib, path, library, number, groups[i % 3][0], groups[i % 3][1], name);
+      } catch (const ProcessExit&) {
+        if (read) std::abort();
+        throw;
+      }
+      if (!read || quiet.length != name.length ||
+          std::memcmp(quiet.text, name.text, name.length) != 0) {
+        std::abort();
+      }
     }
   } catch (const ProcessExit&) {
   }

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   // Whole conversion, with several option bytes; names in CP850 for the
   // seeds that convert them.
   const uint8_t options[][2] = {{0x00, 0}, {0x01, 0}, {0x03, 0}, {0x07, 0}, {0x1B, 0},
-                                {0x33, 0}, {0x01, 1}, {0x03, 2}, {0x00, 5}, {0x03, 8}};
+                                {0x33, 0}, {0x01, 1}, {0x03, 2}, {0x00, 5}, {0x03, 8}, {0x01, 4}};
   FixtureDatabase accented = seed_database(3);
   accented.library.players[0] = "M\x81ller, J\x94rg";
   accented.library.players[248] = std::string("Gr\x81nfeld \xB0\xFF\0x", 14);

@@ -1,5 +1,6 @@
 #include "database/name_library.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -73,20 +74,23 @@ bool seek_part(InputFile& lib, const BlockList& part, uint32_t offset) {
 }
 
 // Reads `count` bytes of a part from logical byte `offset`, crossing at most
-// one block boundary.
-void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part,
-               uint32_t offset, uint8_t* out, uint32_t count) {
+// one block boundary; false on a failed seek or a short read.
+bool read_part_bytes(InputFile& lib, const BlockList& part, uint32_t offset, uint8_t* out,
+                     uint32_t count) {
   uint32_t in_block = block_size - offset % block_size;
   uint32_t first = count < in_block ? count : in_block;
   if (first > 0 && (!seek_part(lib, part, offset) || lib.read(out, first) != first)) {
-    fail_read(lib_path);
+    return false;
   }
-  if (first == count) return;
+  if (first == count) return true;
   uint32_t rest = count - first;
-  if (!seek_part(lib, part, (offset / block_size + 1) * block_size) ||
-      lib.read(out + first, rest) != rest) {
-    fail_read(lib_path);
-  }
+  return seek_part(lib, part, (offset / block_size + 1) * block_size) &&
+         lib.read(out + first, rest) == rest;
+}
+
+void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part,
+               uint32_t offset, uint8_t* out, uint32_t count) {
+  if (!read_part_bytes(lib, part, offset, out, count)) fail_read(lib_path);
 }
 
 // `count` bytes (1 to 255) of a part from logical byte `offset`: in place
@@ -127,6 +131,7 @@ void load_name_library(InputFile& lib, const std::string& lib_path, NameLibrary&
   for (int part = 0; part < part_count; ++part) {
     const uint8_t* entry = directory + part * descriptor_size;
     PartDescriptor descriptor{load_u32le(entry), load_i16le(entry + 4)};
+    library.byte_lengths[part] = descriptor.byte_length;
     try {
       load_block_list(lib, lib_path, part, descriptor, library.block_lists[part], console);
     } catch (const std::bad_alloc&) {
@@ -172,4 +177,31 @@ void lookup_name(InputFile& lib, const std::string& lib_path, const NameLibrary&
       find_name(lib, lib_path, library, number, pointers_part, strings_part, name);
   name.length = found.length;
   if (found.text != name.text) std::memcpy(name.text, found.text, found.length);
+}
+
+uint16_t name_count(const NameLibrary& library, LibraryPart pointers_part) {
+  constexpr uint32_t first_pointer = 25;
+  const uint32_t length = library.byte_lengths[pointers_part];
+  if (length < first_pointer) return 0;
+  return static_cast<uint16_t>(std::min<uint32_t>((length - first_pointer) / 4, 0xFFFF));
+}
+
+bool read_name_quietly(InputFile& lib, const NameLibrary& library, uint16_t number,
+                       LibraryPart pointers_part, LibraryPart strings_part, NameBuffer& name) {
+  if (number == 0) {
+    name.length = 1;
+    name.text[0] = '?';
+    return true;
+  }
+  const BlockList& strings = library.block_lists[strings_part];
+  uint8_t pointer[4];
+  if (!read_part_bytes(lib, library.block_lists[pointers_part],
+                       4 * (static_cast<uint32_t>(number) - 1) + 25, pointer, 4)) {
+    return false;
+  }
+  const uint32_t name_offset = load_u32le(pointer);
+  if (!read_part_bytes(lib, strings, name_offset, &name.length, 1)) return false;
+  if (name.length == 0) return true;
+  return name_offset + 1 != 0 &&
+         read_part_bytes(lib, strings, name_offset + 1, name.text, name.length);
 }

@@ -38,6 +38,7 @@ struct NameBuffer {
 
 struct NameLibrary {
   std::array<BlockList, part_count> block_lists;
+  std::array<uint32_t, part_count> byte_lengths{};  // as the directory gives them
 };
 
 // Reads the directory and the 15 block lists from the open ".lib"; warnings
@@ -68,3 +69,11 @@ struct NameText {
 NameText find_name(InputFile& lib, const std::string& lib_path, const NameLibrary& library,
                    uint16_t number, LibraryPart pointers_part, LibraryPart strings_part,
                    NameBuffer& spare);
+
+// The numbers a group's pointers part has pointers for: 1 to this count.
+uint16_t name_count(const NameLibrary& library, LibraryPart pointers_part);
+
+// The same lookup as `lookup_name` for a reader that can do without the
+// name: false, with the run going on, where `lookup_name` would end it.
+bool read_name_quietly(InputFile& lib, const NameLibrary& library, uint16_t number,
+                       LibraryPart pointers_part, LibraryPart strings_part, NameBuffer& name);

@@ -210,7 +210,8 @@ void convert(RunState& run, int argc, char** argv) {
   run.handlers.install(run.paths.command.settings.has_output);
   print_banner(run.console, run.paths.database_path, run.output.pgn.path);
   const RunSettings& settings = run.paths.command.settings;
-  if (!settings.charset.empty()) {
+  const bool detect_charset = is_automatic_charset(settings.charset);
+  if (!settings.charset.empty() && !detect_charset) {
     if (!build_charset_table(settings.charset, run.input.charset)) {
       stop_run("\nUnknown character set " + settings.charset + "\n");
     }
@@ -223,6 +224,16 @@ void convert(RunState& run, int argc, char** argv) {
   open_remaining_files(run);
   load_name_library(run.input.source.lib, run.input.source.lib_path, run.input.library,
                     run.console);
+  if (detect_charset) {
+    RunInput& input = run.input;
+    input.found_charsets = detect_library_charset(input.source.lib, input.library);
+    print_detected_charset(run.console, input.found_charsets);
+    input.charset = input.found_charsets.detected.table;
+    if (input.found_charsets.detected.converts) input.setup.charset = &input.charset;
+    if (!input.found_charsets.other_names.empty()) {
+      input.setup.name_charsets = &input.found_charsets.others;
+    }
+  }
   run.input.setup.rules = {settings.ignore_errors, settings.max_errors};
   run.input.setup.export_format = settings.standard_export;
   run.input.setup.library = &run.input.library;

@@ -14,6 +14,7 @@
 #include "database/game_records.h"
 #include "database/name_library.h"
 #include "database/output_file.h"
+#include "driver/charset_choice.h"
 #include "driver/command_line.h"
 #include "driver/interruption.h"
 #include "driver/progress_counter.h"
@@ -33,8 +34,9 @@ struct RunPaths {
 struct RunInput {
   SourceDatabase source;
   NameLibrary library;
-  CharsetTable charset;   // with -c: the names' charset in UTF-8
-  ConversionSetup setup;  // what every game's converter reads
+  CharsetTable charset;            // with -c: the names' charset in UTF-8, given or found
+  LibraryCharsets found_charsets;  // with -c auto
+  ConversionSetup setup;           // what every game's converter reads
 };
 
 // What the run writes.

@@ -20,6 +20,7 @@ GameConverter::GameConverter(const ConversionSetup& conversion, InputFile& lib, 
       names{lib, *conversion.lib_path, *conversion.library, tag_values} {
   reserve_tag_values(tag_values, conversion.library_size);
   tag_values.charset = conversion.charset;
+  tag_values.name_charsets = conversion.name_charsets;
 }
 
 namespace {

@@ -29,6 +29,7 @@ struct ConversionSetup {
   const NameLibrary* library = nullptr;
   const std::string* lib_path = nullptr;
   const CharsetTable* charset = nullptr;  // -c, or none
+  const NameCharsets* name_charsets = nullptr;  // -c auto: names read otherwise
   uint64_t library_size = 0;
 };
 

@@ -148,7 +148,12 @@ void grow_pool(TagValueCache& cache) {
       find_name(names.lib, names.lib_path, names.library, number, pointers, strings, cache.spare);
   if (cache.pool_capacity - cache.pool_size < most_entry_size) grow_pool(cache);
   char* const entry = cache.pool.get() + cache.pool_size;
-  char* end = write_tag_value(name.text, name.length, name.readable, entry + 2, cache.charset);
+  // The strings parts are 1, 4 and 7: players, sites, events.
+  const CharsetTable* charset =
+      cache.name_charsets == nullptr
+          ? cache.charset
+          : charset_of_name(*cache.name_charsets, cache.charset, strings / 3, number);
+  char* end = write_tag_value(name.text, name.length, name.readable, entry + 2, charset);
   *end++ = '"';
   *end++ = ']';
   const size_t length = static_cast<size_t>(end - (entry + 2));  // at most 767 bytes

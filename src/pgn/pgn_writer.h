@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "charset/charset_table.h"
+#include "charset/name_charsets.h"
 #include "database/game_records.h"
 #include "database/name_library.h"
 #include "database/output_file.h"
@@ -39,6 +40,8 @@ struct TagValueCache {
   // The names' charset, whose bytes 0x80 to 0xFF the values show in UTF-8;
   // nullptr: the bytes as they are.
   const CharsetTable* charset = nullptr;
+  // With -c auto, the names read in another charset than `charset`.
+  const NameCharsets* name_charsets = nullptr;
 };
 
 // Makes the cache ready, with room in the pool for about the library's size,
@@ -81,10 +84,7 @@ char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char*
                       const CharsetTable* charset = nullptr);
 
 void write_tag_section(PgnOutput& pgn, const GameHeader& header, NameSource& names);
-// Ends the last tag line; in the export format also writes the empty line
-// before the movetext.
-inline void start_movetext(PgnOutput& pgn) {
-  pgn.file.put('\n');
-  if (pgn.export_format) pgn.file.put('\n');
-}
+// Ends the last tag line. (In the export format the empty line before the
+// movetext is the line break before its first token: see export_movetext.h.)
+inline void start_movetext(PgnOutput& pgn) { pgn.file.put('\n'); }
 void write_game_result(PgnOutput& pgn, int16_t result);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "source_fixture.h"
 #include "support/captured_output.h"
@@ -58,6 +59,17 @@ std::string lookup(LibraryUnderTest& t, NameGroup group, uint16_t number) {
   return std::string(reinterpret_cast<const char*>(name.text), name.length);
 }
 
+// The quiet reader's name, or nothing where it gives up.
+std::optional<std::string> read_quietly(LibraryUnderTest& t, NameGroup group, uint16_t number) {
+  NameBuffer name;
+  if (!read_name_quietly(t.lib, t.library, number,
+                         static_cast<LibraryPart>(pointers_part_of(group)),
+                         static_cast<LibraryPart>(strings_part_of(group)), name)) {
+    return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(name.text), name.length);
+}
+
 std::string read_error(const LibraryUnderTest& t) {
   return "\nError reading file " + t.path + "\n";
 }
@@ -101,9 +113,12 @@ TEST_F(NameLibraryTest, WriterLibraryLoadsAndEveryNameLooksUp) {
   for (NameGroup group : {NameGroup::names, NameGroup::sites, NameGroup::events,
                           NameGroup::openings, NameGroup::annotators}) {
     const auto& names = group_names(library, group);
+    EXPECT_EQ(name_count(t->library, static_cast<LibraryPart>(pointers_part_of(group))),
+              names.size());
     for (size_t i = 0; i < names.size(); ++i) {
       ASSERT_EQ(lookup(*t, group, static_cast<uint16_t>(i + 1)), names[i])
           << "group " << static_cast<int>(group) << " number " << i + 1;
+      ASSERT_EQ(read_quietly(*t, group, static_cast<uint16_t>(i + 1)), names[i]);
     }
   }
 }
@@ -399,6 +414,7 @@ TEST_F(NameLibraryTest, PointerOrNameOutsideItsPartIsAReadError) {
     if (c.damage.tweak) c.damage.tweak(library);
     auto t = write(library, c.damage.patch);
     load(*t);
+    EXPECT_EQ(read_quietly(*t, NameGroup::names, c.number), std::nullopt);
     expect_fatal(exit_of([&] { lookup(*t, NameGroup::names, c.number); }), read_error(*t));
   }
 }

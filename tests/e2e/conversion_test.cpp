@@ -184,7 +184,7 @@ TEST(Conversion, UsageTexts) {
       "  -m max_er  - max_er errors are allowed \n"
       "  -e er_base - specifies Tesmar database to save erroneous games  \n"
       "  -s         - writes the PGN standard's export format\n"
-      "  -c charset - converts names from charset (CP437, CP850, CP1252...) to UTF-8\n"
+      "  -c charset - converts names from charset (CP437, CP850, CP1252..., auto) to UTF-8\n"
       "  -o output  - writes the PGN to output instead (- for standard output)\n"
       "  -j jobs    - converts with jobs threads (default: one per processor)\n"
       "Filename is a mandatory parameter. The program creates filename.pgn\n"

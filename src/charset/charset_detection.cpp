@@ -1,0 +1,192 @@
+#include "charset/charset_detection.h"
+
+#include <algorithm>
+#include <array>
+
+#include "charset/detection_tables.h"
+
+namespace {
+
+// A pair of bytes seen in the names, and how often.
+struct SeenPair {
+  uint8_t first;
+  uint8_t second;
+  uint32_t count;
+};
+
+std::vector<SeenPair> seen_pairs(const NameEvidence& evidence) {
+  std::vector<SeenPair> pairs;
+  for (unsigned index = 0; index < evidence.pair_counts.size(); ++index) {
+    if (evidence.pair_counts[index] == 0) continue;
+    pairs.push_back({static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index & 0xFF),
+                     evidence.pair_counts[index]});
+  }
+  return pairs;
+}
+
+constexpr DetectionSymbol never_symbol{0, SymbolKind::never, 0, false, Script::none};
+
+uint32_t code_point_of(const Utf8Char& utf8) {
+  const auto byte = [&](int i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(utf8.bytes[i]));
+  };
+  switch (utf8.length) {
+    case 1:
+      return byte(0);
+    case 2:
+      return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3:
+      return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    default:
+      return 0xFFFD;
+  }
+}
+
+const DetectionSymbol& symbol_of(uint32_t code_point) {
+  const DetectionSymbol* end = detection_symbols + detection_symbol_count;
+  const DetectionSymbol* found = std::lower_bound(
+      detection_symbols, end, code_point,
+      [](const DetectionSymbol& symbol, uint32_t point) { return symbol.code_point < point; });
+  return found != end && found->code_point == code_point ? *found : never_symbol;
+}
+
+// Each byte's character under `charset`, as the detection sees it.
+SymbolTable symbols_of(const CharsetTable& charset) {
+  SymbolTable symbols;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    symbols[byte] =
+        symbol_of(byte < 0x80 ? byte : code_point_of(utf8_of(charset, static_cast<uint8_t>(byte))));
+  }
+  return symbols;
+}
+
+bool is_letter(const DetectionSymbol& symbol) { return symbol.kind == SymbolKind::letter; }
+
+// The score of `second` following `first` (bytes `first_byte`, `second_byte`),
+// one of them from the upper half: the letters' pair score, and the rules.
+int pair_score(const DetectionSymbol& first, const DetectionSymbol& second, uint8_t first_byte,
+               uint8_t second_byte) {
+  const RuleWeights& weights = rule_weights;
+  if (first.kind == SymbolKind::never || second.kind == SymbolKind::never) {
+    return weights.never_character;
+  }
+  if (first.kind == SymbolKind::symbol || second.kind == SymbolKind::symbol) {
+    return is_letter(first) || is_letter(second) ? weights.symbol_beside_letter
+                                                 : weights.symbol_alone;
+  }
+  // Separators are word boundaries, letter 0.
+  int score = letter_pair_scores[first.letter][second.letter];
+  if (is_letter(first) && is_letter(second)) {
+    if (first.script != second.script) score += weights.mixed_scripts;
+    if (second.upper && !first.upper) score += weights.upper_after_lower;
+  } else if (is_letter(first) || is_letter(second)) {
+    const bool upper_half_separator = is_letter(first) ? second_byte >= 0x80 : first_byte >= 0x80;
+    if (upper_half_separator) score += weights.separator_beside_letter;
+    if (first_byte == ' ' && second_byte >= 0x80 && !second.upper) {
+      score += weights.lower_after_blank;
+    }
+  }
+  return score;
+}
+
+int64_t score_of_pairs(const std::vector<SeenPair>& pairs, const SymbolTable& symbols) {
+  int64_t score = 0;
+  for (const SeenPair& pair : pairs) {
+    score += int64_t{pair.count} *
+             pair_score(symbols[pair.first], symbols[pair.second], pair.first, pair.second);
+  }
+  return score;
+}
+
+// One name's score under `symbols`, its pairs as `add_name_evidence` counts
+// them; `worst` is its least plausible pair's score.
+int name_score(const uint8_t* text, size_t length, const SymbolTable& symbols, int& worst) {
+  int score = 0;
+  worst = 0;
+  uint8_t previous = ' ';
+  for (size_t i = 0; i <= length; ++i) {
+    const uint8_t byte = i < length ? text[i] : ' ';
+    if ((previous | byte) & 0x80) {
+      const int pair = pair_score(symbols[previous], symbols[byte], previous, byte);
+      score += pair;
+      worst = std::min(worst, pair);
+      // Punctuation or a sign from the upper half is as doubtful as an
+      // unlikely pair.
+      if (byte >= 0x80 && !is_letter(symbols[byte])) {
+        worst = std::min(worst, rule_weights.implausible_pair);
+      }
+    }
+    previous = byte;
+  }
+  return score;
+}
+
+}  // namespace
+
+void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t length) {
+  ++evidence.names;
+  uint8_t upper_half = 0;
+  for (size_t i = 0; i < length; ++i) upper_half |= text[i];
+  if (upper_half < 0x80) return;
+  ++evidence.names_with_upper_half;
+  uint8_t previous = ' ';
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t byte = text[i];
+    if ((previous | byte) & 0x80) ++evidence.pair_counts[previous << 8 | byte];
+    previous = byte;
+  }
+  if (previous & 0x80) ++evidence.pair_counts[previous << 8 | ' '];
+}
+
+CandidateReadings candidate_readings() {
+  CandidateReadings readings;
+  CharsetTable table;
+  for (const char* candidate : detection_candidates) {
+    if (!build_charset_table(candidate, table)) continue;
+    readings.names.push_back(candidate);
+    readings.tables.push_back(table);
+    readings.symbols.push_back(symbols_of(table));
+  }
+  return readings;
+}
+
+DetectedCharset detect_charset(const NameEvidence& evidence, const CandidateReadings& readings) {
+  DetectedCharset best;
+  if (evidence.names_with_upper_half == 0) return best;
+  const std::vector<SeenPair> pairs = seen_pairs(evidence);
+  int64_t best_score = 0;
+  for (size_t reading = 0; reading < readings.names.size(); ++reading) {
+    const int64_t score = score_of_pairs(pairs, readings.symbols[reading]);
+    if (!best.converts || score > best_score) {
+      best.name = readings.names[reading];
+      best.converts = true;
+      best.table = readings.tables[reading];
+      best.reading = reading;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+DetectedCharset detect_charset(const NameEvidence& evidence) {
+  return detect_charset(evidence, candidate_readings());
+}
+
+size_t best_reading_of_name(const CandidateReadings& readings, size_t chosen, const uint8_t* text,
+                            size_t length) {
+  int worst = 0;
+  const int chosen_score = name_score(text, length, readings.symbols[chosen], worst);
+  // A name the chosen charset reads plausibly keeps it; only one with a
+  // pair no name has is judged again.
+  if (worst > rule_weights.implausible_pair) return chosen;
+  size_t best = chosen;
+  int best_score = chosen_score + rule_weights.other_reading_margin;
+  for (size_t reading = 0; reading < readings.names.size(); ++reading) {
+    const int score = name_score(text, length, readings.symbols[reading], worst);
+    if (score > best_score) {
+      best = reading;
+      best_score = score;
+    }
+  }
+  return best;
+}
