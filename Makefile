@@ -39,7 +39,7 @@ test: test-asan tsan
 
 # The quick loop: the sanitizer build's unit and end-to-end tests, without
 # the fuzz corpora and the few slow ones (CHECK_SLOW), in well under a minute.
-CHECK_SLOW := ^fuzz\.|^package\.|strict_reader|HostileInput\.EveryMemberTruncatedEmptiedOrMissing|Interruption\.SignalEndsTheRun
+CHECK_SLOW := ^fuzz\.|^package\.|^web\.|strict_reader|HostileInput\.EveryMemberTruncatedEmptiedOrMissing|Interruption\.SignalEndsTheRun
 check:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON -UPAWNSHIFT_TEST_DIRS \
 	  -DPAWNSHIFT_SANITIZE=ON -DPAWNSHIFT_WERROR=ON >/dev/null
