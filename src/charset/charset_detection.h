@@ -27,12 +27,14 @@ void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t lengt
 
 using SymbolTable = std::array<DetectionSymbol, 256>;
 
-// Each candidate that the C library can convert from, with its table and
-// what each of its bytes is in a name; built once for a run.
+// Each candidate that the C library can convert from, with its table, what
+// each of its bytes is in a name and its region's letter pairs; built once
+// for a run.
 struct CandidateReadings {
   std::vector<const char*> names;
   std::vector<CharsetTable> tables;
   std::vector<SymbolTable> symbols;
+  std::vector<const PairScores*> pair_scores;
 };
 CandidateReadings candidate_readings();
 
