@@ -100,28 +100,41 @@ int64_t score_of_pairs(const std::vector<SeenPair>& seen, const SymbolTable& sym
   return score;
 }
 
-// One name's score under `symbols`, its pairs as `add_name_evidence` counts
-// them; `worst` is its least plausible pair's score.
-int name_score(const uint8_t* text, size_t length, const SymbolTable& symbols,
-               const PairScores& pairs, int& worst) {
+// Whether the pair `first`, `second` breaks a rule that the names of every
+// region keep: a letter touching one of another script, or a capital after a
+// lower-case letter.
+bool breaks_letter_rule(const DetectionSymbol& first, const DetectionSymbol& second) {
+  if (!is_letter(first) || !is_letter(second)) return false;
+  return first.script != second.script || (second.upper && !first.upper);
+}
+
+// One name as a candidate reads it: its score, its pairs as
+// `add_name_evidence` counts them; its least plausible pair's score; and
+// whether it breaks a rule (a sign, punctuation or a character no name holds
+// from the upper half, or a letter rule), which a name of any region keeps.
+struct NameReading {
   int score = 0;
-  worst = 0;
+  int worst = 0;
+  bool breaks_rule = false;
+};
+
+NameReading read_name(const uint8_t* text, size_t length, const SymbolTable& symbols,
+                      const PairScores& pairs) {
+  NameReading reading;
   uint8_t previous = ' ';
   for (size_t i = 0; i <= length; ++i) {
     const uint8_t byte = i < length ? text[i] : ' ';
     if ((previous | byte) & 0x80) {
       const int pair = pair_score(pairs, symbols[previous], symbols[byte], previous, byte);
-      score += pair;
-      worst = std::min(worst, pair);
-      // Punctuation or a sign from the upper half is as doubtful as an
-      // unlikely pair.
-      if (byte >= 0x80 && !is_letter(symbols[byte])) {
-        worst = std::min(worst, rule_weights.implausible_pair);
-      }
+      reading.score += pair;
+      reading.worst = std::min(reading.worst, pair);
+      reading.breaks_rule = reading.breaks_rule ||
+                            (byte >= 0x80 && !is_letter(symbols[byte])) ||
+                            breaks_letter_rule(symbols[previous], symbols[byte]);
     }
     previous = byte;
   }
-  return score;
+  return reading;
 }
 
 }  // namespace
@@ -149,6 +162,7 @@ CandidateReadings candidate_readings() {
     readings.names.push_back(candidate.name);
     readings.tables.push_back(table);
     readings.symbols.push_back(symbols_of(table));
+    readings.regions.push_back(candidate.region);
     readings.pair_scores.push_back(&letter_pair_scores[static_cast<size_t>(candidate.region)]);
   }
   return readings;
@@ -179,17 +193,26 @@ DetectedCharset detect_charset(const NameEvidence& evidence) {
 
 size_t best_reading_of_name(const CandidateReadings& readings, size_t chosen, const uint8_t* text,
                             size_t length) {
-  int worst = 0;
-  const int chosen_score =
-      name_score(text, length, readings.symbols[chosen], *readings.pair_scores[chosen], worst);
-  // A name the chosen charset reads plausibly keeps it; only one with a
-  // pair no name has is judged again.
-  if (worst > rule_weights.implausible_pair) return chosen;
+  const NameReading chosen_reading =
+      read_name(text, length, readings.symbols[chosen], *readings.pair_scores[chosen]);
+  // A name the chosen charset reads plausibly keeps it; only one that breaks
+  // a rule or holds a pair no name has is judged again.
+  if (!chosen_reading.breaks_rule && chosen_reading.worst > rule_weights.implausible_pair) {
+    return chosen;
+  }
+  // Rare pairs alone are weak evidence in a single name, found in the rare
+  // names of every region: they let only the chosen charset's region read it
+  // again, since another region's pairs would often score such a name higher.
   size_t best = chosen;
-  int best_score = chosen_score + rule_weights.other_reading_margin;
+  int best_score = chosen_reading.score + (chosen_reading.breaks_rule
+                                               ? rule_weights.rule_breaking_margin
+                                               : rule_weights.other_reading_margin);
   for (size_t reading = 0; reading < readings.names.size(); ++reading) {
+    if (!chosen_reading.breaks_rule && readings.regions[reading] != readings.regions[chosen]) {
+      continue;
+    }
     const int score =
-        name_score(text, length, readings.symbols[reading], *readings.pair_scores[reading], worst);
+        read_name(text, length, readings.symbols[reading], *readings.pair_scores[reading]).score;
     if (score > best_score) {
       best = reading;
       best_score = score;

@@ -53,10 +53,14 @@ struct RuleWeights {
   int mixed_scripts;            // a Latin letter touching a Cyrillic one
   int separator_beside_letter;  // upper-half punctuation touching a letter
   // A name judged alone: a pair at or below `implausible_pair` has it read
-  // again by every candidate, and another reading must beat the library's
-  // by `other_reading_margin` to be taken.
+  // again by its region's candidates, and another reading must beat the
+  // library's by `other_reading_margin` to be taken. A reading that breaks a
+  // rule (a sign inside the name, a capital after a lower-case letter, mixed
+  // scripts) is clear evidence: every candidate reads it again, and
+  // `rule_breaking_margin` is enough.
   int implausible_pair;
   int other_reading_margin;
+  int rule_breaking_margin;
 };
 inline constexpr RuleWeights rule_weights = {
     -64,  // never_character: 16 bits
@@ -68,6 +72,7 @@ inline constexpr RuleWeights rule_weights = {
     -40,  // separator_beside_letter
     -48,  // implausible_pair: 12 bits
     48,   // other_reading_margin
+    16,   // rule_breaking_margin
 };
 
 // The candidates, spelt as iconv and the console know them, with the region
