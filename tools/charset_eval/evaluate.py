@@ -93,24 +93,24 @@ class Region:
 
     def __init__(self, region, learnt):
         sections = read_region(region)
-        self.unseen = lambda text: all(is_ascii(w) or w.lower() not in learnt
-                                       for w in WORD.findall(text))
-        self.dropped = set()
+        self.dropped = []  # the learnt words left out
+        unseen = lambda text: all(is_ascii(w) or w.lower() not in learnt
+                                  for w in WORD.findall(text))
 
         def words(section):
             kept = []
             for line in sections.get(section, []):
                 for word in line.split():
-                    (kept if self.unseen(word) else self.dropped_list).append(word)
+                    (kept if unseen(word) else self.dropped).append(word)
             return sorted(set(kept))
-        self.dropped_list = []
         self.surnames = words('surnames')
         self.given = words('given')
-        # A place may be several words: one a line in the file would be
-        # clearer, but most are one word, so each word is a place.
+        # Each word of the places' lines is a place of its own: most places
+        # are one word, and a part of a longer one ("Hradec") still reads as
+        # a site.
         self.places = words('places')
         self.event_forms = [line for line in sections.get('events', [])
-                            if self.unseen(line.replace('{surname}', '').replace('{place}', ''))]
+                            if unseen(line.replace('{surname}', '').replace('{place}', ''))]
 
     def players(self, rng):
         names = []
@@ -240,7 +240,7 @@ def main():
     args = parser.parse_args()
     learnt = learnt_words()
     regions = {name: Region(name, learnt) for name in WESTERN + CENTRAL + CYRILLIC}
-    dropped = sum(len(r.dropped_list) for r in regions.values())
+    dropped = sum(len(r.dropped) for r in regions.values())
     print('%d region words dropped as learnt' % dropped)
     wanted = set(args.pages.split(',')) if args.pages else None
     with tempfile.TemporaryDirectory(dir=os.path.join(ROOT, 'build')) as work:
@@ -279,8 +279,9 @@ def main():
                 small_bad += b
                 bad_dbs += b > 0
                 small_lines[small_line] = small_lines.get(small_line, 0) + 1
-                if b and len(shown) < 2 * args.show:
-                    shown.extend(('[30] ' + k, v) for k, v in list(w.items())[:1])
+                for text, got in w.items():
+                    if len(shown) < 2 * args.show and ('[30] ' + text, got) not in shown:
+                        shown.append(('[30] ' + text, got))
             summary = ', '.join('%s %d' % item for item in
                                 sorted(small_lines.items(), key=lambda item: -item[1])[:3])
             print('%-11s %6d %7.2f%% %-22s | %6d %8.2f%% %8d  %s' % (
