@@ -11,7 +11,15 @@ FUZZ_TARGETS := fuzz_replay fuzz_replay_reference fuzz_name_library fuzz_convers
 
 TSAN_DIR := build/tsan
 
-.PHONY: all build run check test test-asan tsan install package clean format fuzz fuzz-seeds sample charset-eval
+# The page that converts in the browser (web/): the program built with
+# Debian's emscripten, whose own tools need Node's shared modules.
+WEB_BUILD_DIR := build/web-build
+WEB_DIR := build/web
+WEB_PORT ?= 8000
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: all build run check test test-asan tsan install package clean format fuzz fuzz-seeds sample \
+  web serve-web charset-eval
 
 all: build
 
@@ -40,7 +48,7 @@ test: test-asan tsan
 
 # The quick loop: the sanitizer build's unit and end-to-end tests, without
 # the fuzz corpora and the few slow ones (CHECK_SLOW), in well under a minute.
-CHECK_SLOW := ^fuzz\.|^package\.|strict_reader|HostileInput\.EveryMemberTruncatedEmptiedOrMissing|Interruption\.SignalEndsTheRun
+CHECK_SLOW := ^fuzz\.|^package\.|^web\.|strict_reader|HostileInput\.EveryMemberTruncatedEmptiedOrMissing|Interruption\.SignalEndsTheRun
 check:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON -UPAWNSHIFT_TEST_DIRS \
 	  -DPAWNSHIFT_SANITIZE=ON -DPAWNSHIFT_WERROR=ON >/dev/null
@@ -102,6 +110,17 @@ sample:
 	cmake -S . -B $(TEST_DIR) -DPAWNSHIFT_TESTS=ON >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS) --target make_sample
 	$(TEST_DIR)/examples/make_sample $(SAMPLE)
+
+# build/web/: index.html, its script, style and worker, pawnshift.js and .wasm.
+web:
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DPAWNSHIFT_WEB_DIR=$(abspath $(WEB_DIR)) >/dev/null
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD_DIR) -j $(JOBS) --target web_page
+
+# Serves the page on this machine only, as plain static files.
+serve-web: web
+	@echo "serving $(WEB_DIR) at http://127.0.0.1:$(WEB_PORT)/"
+	cd $(WEB_DIR) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
 install: build
 	cmake --install $(RELEASE_DIR)

@@ -111,6 +111,7 @@ convert_timed slice10k
 peak_small=$peak
 
 instructions=""
+standard_instructions=""
 if [ "$use_callgrind" = 1 ] && command -v valgrind >/dev/null; then
   echo "callgrind over slice100k.bfi ($slice_games games) ..."
   # On one thread, so that the count is the conversion's own work.
@@ -119,6 +120,10 @@ if [ "$use_callgrind" = 1 ] && command -v valgrind >/dev/null; then
   valgrind --tool=callgrind --callgrind-out-file=slice100k.callgrind \
     "$program" "${one_thread_option[@]}" slice100k.bfi >slice100k.callgrind.stdout 2>slice100k.callgrind.log
   instructions=$(awk '$1 == "totals:" || $1 == "summary:" { print $2; exit }' slice100k.callgrind)
+  # The same with -s, for the cost of the full rules and the export layout.
+  valgrind --tool=callgrind --callgrind-out-file=slice100k-s.callgrind \
+    "$program" -s "${one_thread_option[@]}" slice100k.bfi >slice100k.callgrind.stdout 2>slice100k.callgrind.log
+  standard_instructions=$(awk '$1 == "totals:" || $1 == "summary:" { print $2; exit }' slice100k-s.callgrind)
 fi
 
 pgn_sum=$(sha256sum <big.pgn | cut -d' ' -f1)
@@ -200,6 +205,8 @@ fi
   if [ -n "$instructions" ]; then
     awk -v i="$instructions" -v g="$slice_games" 'BEGIN {
       printf "instructions  %.0f per game (callgrind, -j 1, %d games, %.3g in all)\n", i / g, g, i }'
+    awk -v i="$standard_instructions" -v d="$instructions" -v g="$slice_games" 'BEGIN {
+      printf "              %.0f per game with -s, %.2f times the default\n", i / g, i / d }'
   fi
   echo "pgn sha256    $pgn_sum"
   echo "stdout sha256 $stdout_sum"

@@ -9,7 +9,9 @@
 // check. The forms of judge_move and check_state that the -s run calls, told
 // the check state and the move played, must give what the plain ones give;
 // and out of check a slot move that is_legal_once_played_plainly takes and
-// the replay's plain path plays must be one the plain judge_move finds legal.
+// the replay's plain path plays must be one the plain judge_move finds legal,
+// as must one the plain path plays with its chess tests, whose SAN and
+// position must then be those above.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -206,14 +208,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Judged by the replay's plain path: only when that pass plays the move.
     uint16_t slot_cursor = move_start;
     SlotMove slot;
-    if (now == CheckState::none &&
-        decode_slot_move(score, slot_cursor, position, side, decoder_before, slot) &&
-        is_legal_once_played_plainly(position, side, move)) {
+    const bool named = now == CheckState::none &&
+                       decode_slot_move(score, slot_cursor, position, side, decoder_before, slot);
+    if (named && is_legal_once_played_plainly(position, side, move)) {
       Position played = position;
       uint64_t played_occupied = occupied;
       if (play_decoded_slot_move(played, side, played_occupied, slot) && fault != MoveFault::none) {
         __builtin_trap();
       }
+    }
+    // As the -s run plays a slot move out of check (castling aside, a king's
+    // step once judged legal): with the chess tests inside the plain path,
+    // which then writes the SAN with "+" for any check.
+    Position one_pass = position;
+    uint64_t one_pass_occupied = occupied;
+    char one_pass_san[16];
+    const char* one_pass_end = nullptr;
+    if (named && !is_castle_short(slot.move) && !is_castle_long(slot.move) &&
+        (slot.pawn_code || slot.slot != 0 || fault == MoveFault::none)) {
+      one_pass_end = play_decoded_slot_move_by_chess_rules(
+          one_pass, side, one_pass_occupied, slot, pawn_slot_memory_of(position), one_pass_san);
+      if (one_pass_end != nullptr && fault != MoveFault::none) __builtin_trap();
     }
     if (fault != MoveFault::none) break;
 
@@ -235,6 +250,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CheckState state = check_state(position, next, occupied);
     // Told the move played, check_state looks only at what the move changed.
     if (check_state(position, next, occupied, move) != state) __builtin_trap();
+    if (one_pass_end != nullptr &&
+        (std::string_view(one_pass_san, static_cast<size_t>(one_pass_end - one_pass_san)) !=
+             san + (state == CheckState::none ? "" : "+") ||
+         std::memcmp(&one_pass, &position, sizeof position) != 0 ||
+         one_pass_occupied != occupied)) {
+      __builtin_trap();
+    }
     now = state;
     moves = legal_moves(position, next, rights);
     const bool in_check = attacked_by(position, king_square(position, next), side);

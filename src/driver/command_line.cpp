@@ -40,6 +40,11 @@ void scan_jobs(const char* text, RunSettings& settings) {
 }  // namespace
 
 size_t conversion_threads(const RunSettings& settings) {
+#ifdef __EMSCRIPTEN__
+  // The browser build has no threads: every run is the run in turn.
+  (void)settings;
+  return 1;
+#else
   constexpr int32_t most_threads = 256;
   if (settings.jobs >= 1) return static_cast<size_t>(std::min(settings.jobs, most_threads));
   cpu_set_t processors;
@@ -47,6 +52,7 @@ size_t conversion_threads(const RunSettings& settings) {
   if (sched_getaffinity(0, sizeof processors, &processors) != 0) return 1;
   const int count = CPU_COUNT(&processors);
   return static_cast<size_t>(std::clamp(count, 1, most_threads));
+#endif
 }
 
 std::string usage_text(const char* program_name) {

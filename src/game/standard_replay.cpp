@@ -119,9 +119,25 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   std::string comment = "Wrong move ";
   append_move_name(comment, index, san);
   comment += ": the replay's own test refuses it";
+  // White's move number stands before the comment (the SAN's text, written
+  // after it in place, is in the comment now).
+  if (index % 2 == 0) put_move_number_token(movetext, index);
   end_movetext_at(game, movetext, comment);
   return errors_added;
 }
+
+// Lays out the move's tokens written in place from `san` to `end`, with
+// White's move number before them.
+void end_move_in_place(ExportMovetext& movetext, uint8_t side, char* san, char* end) {
+  if (side == colour_white) {
+    end_numbered_move_in_place(movetext, san, end);
+  } else {
+    end_token_in_place(movetext, end);
+  }
+}
+
+// A king's move of two files, which the decoder gives for castling.
+bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_long(move); }
 
 }  // namespace
 
@@ -138,66 +154,90 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   // Whether the side to move is in check, from the move before (none before
   // the first): judge_move then looks only where the move can open a line.
   CheckState now = CheckState::none;
-  for (int32_t index = 0; index < half_move_limit; ++index) {
-    const uint8_t side = index % 2 == 0 ? colour_white : colour_black;
+  // Whether the side's pawn slots all hold pawns, for the plain path's
+  // disambiguation; only a move played by apply_move can change it.
+  PawnSlotMemory pawns = pawn_slot_memory_of(position);
+  // The half-move at `index`, played by `side`; false when the game ends there.
+  const auto play_half_move = [&](int32_t index, uint8_t side) {
+    // Out of check, a slot move other than castling is decoded, tested by
+    // the rules of chess and played by the replay's plain path, which writes
+    // it as the standard writes it: its rivals are the pieces of the type
+    // with a free path that shield no line to their king, and its "+" marks
+    // exactly the direct and discovered checks such a move gives. Only a
+    // mate needs a closer look, and a king's step the test of its target.
+    if (now == CheckState::none) [[likely]] {
+      uint16_t next = cursor;
+      SlotMove slot;
+      if (decode_slot_move(score, next, position, side, game.decoder, slot) &&
+          (slot.pawn_code || slot.slot != 0 ||
+           (!is_castling(slot.move) &&
+            judge_move(position, side, occupied, rights, slot.move, now) == MoveFault::none))) {
+        char* const san =
+            side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
+        char* const end =
+            play_decoded_slot_move_by_chess_rules(position, side, occupied, slot, pawns, san);
+        if (end != nullptr) [[likely]] {
+          cursor = next;
+          // Always, with no branch: whether rights remain changes within a game.
+          update_castling_rights(rights, slot.move);
+          if (end[-1] == '+') [[unlikely]] {
+            now = check_state(position, other_side(side), occupied, slot.move);
+            if (now == CheckState::mate) end[-1] = '#';
+          }
+          end_move_in_place(movetext, side, san, end);
+          return true;
+        }
+      }
+    }
+    // Any other half-move, and one the plain path leaves (having changed
+    // nothing), is judged in full first.
     Move move;
     SlotMove slot;
     bool named = false;
-    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) break;
-    // Out of check, a slot move that passes the tests the replay's plain path
-    // leaves is legal once that pass plays it: it is judged in full only
-    // should the pass leave it.
-    const bool judged_by_play =
-        named && now == CheckState::none && is_legal_once_played_plainly(position, side, move);
-    MoveFault fault =
-        judged_by_play ? MoveFault::none : judge_move(position, side, occupied, rights, move, now);
+    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) return false;
+    const MoveFault fault = judge_move(position, side, occupied, rights, move, now);
     if (fault != MoveFault::none) [[unlikely]] {
       error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
-      break;
+      return false;
     }
-    // Where the movetext stood before the move's tokens, should they be
-    // taken back (nothing is committed before the game's end).
-    char* const text_before_move = movetext.text.at;
-    const uint32_t line_before_move = movetext.line_length;
-    if (side == colour_white) put_move_number_token(movetext, index);
-    char* const san = token_place(movetext);
+    char* const san =
+        side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
     char* end = write_standard_san(position, side, occupied, move, san);
     // A legal chess move passes the replay's own tests as well (the piece
     // moves so over a free path, and leaves no line it shields), so it plays
-    // with no report and no error. A slot move is played by the replay's
-    // plain path, which tests it and plays it as apply_move would; any other
-    // move, and a slot move that the plain path leaves, by apply_move. Should
-    // the replay ever refuse a move, its report ends the game as a wrong
-    // move's does.
+    // with no report and no error. A slot move (castling, or one in check)
+    // is played by the replay's plain path, which tests it and plays it as
+    // apply_move would; any other move, and a slot move that the plain path
+    // leaves, by apply_move. Should the replay ever refuse a move, its
+    // report ends the game as a wrong move's does.
     int32_t errors_added = 0;
     if (!named || !play_decoded_slot_move(position, side, occupied, slot)) [[unlikely]] {
-      // The plain path has changed nothing: a move it was to judge is judged
-      // in full on the position before it.
-      if (judged_by_play) {
-        fault = judge_move(position, side, occupied, rights, move, now);
-        if (fault != MoveFault::none) {
-          movetext.text.at = text_before_move;
-          movetext.line_length = line_before_move;
-          error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
-          break;
-        }
-      }
       errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
                                 game.rules, game.report);
+      pawns = pawn_slot_memory_of(position);
     }
     if (errors_added != 0) [[unlikely]] {
       // The SAN, still past the movetext's end, is copied into the comment
       // before the comment is written over it.
       error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
                                          errors_added);
-      break;
+      return false;
     }
     if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game
     now = check_state(position, other_side(side), occupied, move);
     const std::string_view suffix = check_suffix_of(now);
     std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
     end += suffix.size();
-    end_token_in_place(movetext, end);
+    end_move_in_place(movetext, side, san, end);
+    return true;
+  };
+  // White moves at even indexes and Black at odd ones; taken in pairs, each
+  // half is compiled for its own side.
+  const int32_t white_moves = (half_move_limit + 1) / 2;
+  const int32_t black_moves = half_move_limit / 2;
+  for (int32_t pair = 0; pair < white_moves; ++pair) {
+    if (!play_half_move(2 * pair, colour_white)) break;
+    if (pair >= black_moves || !play_half_move(2 * pair + 1, colour_black)) break;
   }
   finish_export_movetext(movetext, game.header.result);
   return error_count;

@@ -84,10 +84,7 @@ char* write_tag_value(const uint8_t* text, size_t length, size_t readable, char*
                       const CharsetTable* charset = nullptr);
 
 void write_tag_section(PgnOutput& pgn, const GameHeader& header, NameSource& names);
-// Ends the last tag line; in the export format also writes the empty line
-// before the movetext.
-inline void start_movetext(PgnOutput& pgn) {
-  pgn.file.put('\n');
-  if (pgn.export_format) pgn.file.put('\n');
-}
+// Ends the last tag line. (In the export format the empty line before the
+// movetext is the line break before its first token: see export_movetext.h.)
+inline void start_movetext(PgnOutput& pgn) { pgn.file.put('\n'); }
 void write_game_result(PgnOutput& pgn, int16_t result);

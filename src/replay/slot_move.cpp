@@ -10,6 +10,7 @@
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"
 #include "replay/move_legality.h"
+#include "replay/plain_legality.h"
 #include "replay/san_writer.h"
 #include "replay/slot_search.h"
 #include "replay/square_names.h"
@@ -124,7 +125,7 @@ struct CastlingResult {
 // another piece's; each kind is compiled apart. Returns the end of the SAN,
 // or nullptr having changed nothing. Without `with_san` no SAN is written
 // (the end returned is `san` itself) and castling is left to the general path.
-template <bool pawn_move, bool king_move = false, bool with_san = true>
+template <bool pawn_move, bool king_move = false, bool with_san = true, bool chess_tests = false>
 char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const SlotMove& named,
                  const PawnSlotMemory& pawns, char* san) {
   // Whole 64-bit integers from here on, each in its range: the compiler then
@@ -151,6 +152,15 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     return nullptr;
   if (!is_named_slot_the_mover(position, white, named)) [[unlikely]]
     return nullptr;
+  if constexpr (chess_tests && !king_move) {
+    const unsigned target = position.board[to];
+    if (!is_fair_target(target, static_cast<uint8_t>(colour))) [[unlikely]]
+      return nullptr;
+    if (pawn_move ? !is_plain_pawn_step(position, static_cast<uint8_t>(colour), from, to, target,
+                                        type_pawn)
+                  : piece - type_knight >= 4) [[unlikely]]
+      return nullptr;
+  }
   const int direction = white ? 1 : -1;
   const bool double_step = pawn_move && to == from + 2 * direction;
   if (pawn_move) {
@@ -256,11 +266,7 @@ char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
   SlotMove named;
   if (!decode_slot_move(score, next, position, side, decoder, named)) [[unlikely]]
     return nullptr;
-  // Slot 0 is the king's, named by the king codes alone.
-  char* const end = named.pawn_code ? play_plain<true>(position, side, occupied, named, pawns, san)
-                    : named.slot == 0
-                        ? play_plain<false, true>(position, side, occupied, named, pawns, san)
-                        : play_plain<false>(position, side, occupied, named, pawns, san);
+  char* const end = play_decoded_slot_move(position, side, occupied, named, pawns, san);
   if (end != nullptr) cursor = next;
   return end;
 }
@@ -275,4 +281,22 @@ bool play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied
               ? play_plain<false, true, false>(position, side, occupied, named, unused, &nothing)
               : play_plain<false, false, false>(position, side, occupied, named, unused,
                                                 &nothing)) != nullptr;
+}
+
+char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
+                             const SlotMove& named, const PawnSlotMemory& pawns, char* san) {
+  // Slot 0 is the king's, named by the king codes alone.
+  return named.pawn_code    ? play_plain<true>(position, side, occupied, named, pawns, san)
+         : named.slot == 0 ? play_plain<false, true>(position, side, occupied, named, pawns, san)
+                           : play_plain<false>(position, side, occupied, named, pawns, san);
+}
+
+char* play_decoded_slot_move_by_chess_rules(Position& position, uint8_t side, uint64_t& occupied,
+                                            const SlotMove& named, const PawnSlotMemory& pawns,
+                                            char* san) {
+  return named.pawn_code
+             ? play_plain<true, false, true, true>(position, side, occupied, named, pawns, san)
+         : named.slot == 0
+             ? play_plain<false, true, true, true>(position, side, occupied, named, pawns, san)
+             : play_plain<false, false, true, true>(position, side, occupied, named, pawns, san);
 }

@@ -42,3 +42,14 @@ char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
 // general path then plays.
 bool play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                             const SlotMove& named);
+// The same writing the SAN at `san` as play_slot_move does (castling
+// included); returns the end of the SAN, or nullptr having changed nothing.
+char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
+                             const SlotMove& named, const PawnSlotMemory& pawns, char* san);
+// The same, declining besides, having changed nothing, a move that fails
+// the rules of chess that plain_legality.h gives (a king's step is not
+// tested: its safety is the caller's to judge). Out of check, a move other
+// than castling that it plays, with a king's step judged safe, is legal.
+char* play_decoded_slot_move_by_chess_rules(Position& position, uint8_t side, uint64_t& occupied,
+                                            const SlotMove& named, const PawnSlotMemory& pawns,
+                                            char* san);

@@ -301,3 +301,43 @@ inline uint64_t squares_holding(const Position& position, uint8_t piece) {
   return found;
 #endif
 }
+
+// The squares of a side's pawns, knights, queens and rooks (which attack
+// along files and ranks) and queens and bishops (along diagonals), from one
+// pass over the board.
+struct PieceSets {
+  uint64_t pawns;
+  uint64_t knights;
+  uint64_t straight;
+  uint64_t diagonal;
+};
+inline PieceSets piece_sets_of(const Position& position, uint8_t side) {
+#if defined(__SSE2__)
+  const auto* board = reinterpret_cast<const __m128i*>(position.board);
+  const auto wanted = [&](uint8_t type) {
+    return _mm_set1_epi8(static_cast<char>(type | side));
+  };
+  const __m128i pawn = wanted(type_pawn), knight = wanted(type_knight),
+                bishop = wanted(type_bishop), rook = wanted(type_rook),
+                queen = wanted(type_queen);
+  PieceSets sets{0, 0, 0, 0};
+  const auto bits = [](__m128i equal, int i) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(equal))) << (16 * i);
+  };
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(board + i);
+    const __m128i queens = _mm_cmpeq_epi8(bytes, queen);
+    sets.pawns |= bits(_mm_cmpeq_epi8(bytes, pawn), i);
+    sets.knights |= bits(_mm_cmpeq_epi8(bytes, knight), i);
+    sets.straight |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, rook), queens), i);
+    sets.diagonal |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, bishop), queens), i);
+  }
+  return sets;
+#else
+  const auto queens = squares_holding(position, static_cast<uint8_t>(type_queen | side));
+  return {squares_holding(position, static_cast<uint8_t>(type_pawn | side)),
+          squares_holding(position, static_cast<uint8_t>(type_knight | side)),
+          squares_holding(position, static_cast<uint8_t>(type_rook | side)) | queens,
+          squares_holding(position, static_cast<uint8_t>(type_bishop | side)) | queens};
+#endif
+}

@@ -15,15 +15,11 @@ namespace {
 // attacks nothing, and the king's own square no longer blocks a line.
 bool king_can_step(const Position& position, uint8_t side, Square king, uint64_t occupied) {
   const uint8_t enemy = other_side(side);
-  const auto holding_of = [&](uint8_t type) {
-    return squares_holding(position, static_cast<uint8_t>(type | enemy));
-  };
-  const uint64_t queens = holding_of(type_queen);
-  const uint64_t straight = holding_of(type_rook) | queens;
-  const uint64_t diagonal = holding_of(type_bishop) | queens;
-  const uint64_t knights = holding_of(type_knight);
-  const uint64_t pawns = holding_of(type_pawn);
-  const uint64_t enemy_king = square_bit(king_square(position, enemy));
+  const PieceSets sets = piece_sets_of(position, enemy);
+  const uint64_t straight = sets.straight;
+  const uint64_t diagonal = sets.diagonal;
+  const uint64_t knights = sets.knights;
+  const uint64_t pawns = sets.pawns;
   const uint64_t without_king = occupied & ~square_bit(king);
   const auto line_attack = [&](uint64_t sliders, Square to) {
     for (; sliders != 0; sliders &= sliders - 1) {
@@ -31,16 +27,23 @@ bool king_can_step(const Position& position, uint8_t side, Square king, uint64_t
     }
     return false;
   };
-  for (uint64_t steps = king_attacks(king); steps != 0; steps &= steps - 1) {
+  // Every square the enemy's pawns, knights and king attack, at once: the
+  // steps onto them are never looked at one by one. (A pawn never stands on
+  // its last rank, whose bits would otherwise wrap into the next file.)
+  constexpr uint64_t first_rank = 0x0101010101010101;
+  constexpr uint64_t last_rank = first_rank << 7;
+  const uint64_t pawn_attacked = enemy == colour_black
+                                     ? ((pawns & ~first_rank) << 7) | ((pawns & ~first_rank) >> 9)
+                                     : ((pawns & ~last_rank) << 9) | ((pawns & ~last_rank) >> 7);
+  uint64_t leaper_attacked = pawn_attacked | king_attacks(king_square(position, enemy));
+  for (uint64_t squares = knights; squares != 0; squares &= squares - 1) {
+    leaper_attacked |= knight_attacks(lowest_square(squares));
+  }
+  for (uint64_t steps = king_attacks(king) & ~leaper_attacked; steps != 0; steps &= steps - 1) {
     const Square to = lowest_square(steps);
     const uint8_t target = position.board[to];
     if (target != 0 && (target & colour_black) == side) continue;
     const uint64_t live = ~square_bit(to);
-    if (((knight_attacks(to) & knights) | (pawn_attacks(side, to) & pawns) |
-         (king_attacks(to) & enemy_king)) &
-        live) {
-      continue;
-    }
     if (line_attack(checks_of(type_rook, to) & straight & live, to) ||
         line_attack(checks_of(type_bishop, to) & diagonal & live, to)) {
       continue;

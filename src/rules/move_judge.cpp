@@ -6,6 +6,7 @@
 #include <array>
 
 #include "replay/line_tables.h"
+#include "replay/plain_legality.h"
 #include "rules/attacks.h"
 #include "rules/chess_rules.h"
 
@@ -162,45 +163,30 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
 }
 
 // Whether the side's king may step from `from` to `to`: no enemy piece
-// attacks that square once the king has left its own.
+// attacks that square once the king has left its own. Most steps are safe,
+// so every test is made, with no branch on the board's shape (one per ray
+// and leaper would often be mispredicted): the enemy's pieces found from
+// the whole board at once, and the first piece on each ray looked at only
+// when an enemy slider shares a line with the square at all. A piece taken
+// on `to` attacks nothing.
 [[gnu::noinline]] bool king_step_safe(const Position& position, uint8_t side, uint64_t occupied,
                                       unsigned from, unsigned to) {
+  const uint8_t enemy = other_side(side);
+  const auto target = static_cast<Square>(to);
   const uint64_t to_bit = uint64_t{1} << to;
+  const PieceSets sets = piece_sets_of(position, enemy);
+  const uint64_t leapers = (sets.pawns & pawn_attacks(side, target)) |
+                           (sets.knights & knight_attacks(target)) |
+                           (king_attacks(target) & square_bit(king_square(position, enemy)));
+  if ((leapers & ~to_bit) != 0) return false;
+  const uint64_t sliders = ((sets.straight & checks_of(type_rook, to)) |
+                            (sets.diagonal & checks_of(type_bishop, to))) &
+                           ~to_bit;
   const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
-  return !is_attacked(position, static_cast<Square>(to), other_side(side), after, to_bit);
-}
-
-// Onto an empty square or an enemy piece other than the king: the board
-// bytes that are, as bits of a set for each side, so that the test is one
-// lookup and no branch (one on a capture would often be mispredicted).
-constexpr bool fair_for(unsigned target, uint8_t side) {
-  return target == 0 || (((target ^ side) & colour_black) != 0 && (target & type_bits) != type_king);
-}
-constexpr uint32_t fair_targets_of(uint8_t side) {
-  uint32_t set = 0;
-  for (unsigned target = 0; target < 32; ++target) set |= uint32_t{fair_for(target, side)} << target;
-  return set;
-}
-constexpr uint32_t fair_targets[2] = {fair_targets_of(colour_white), fair_targets_of(colour_black)};
-inline bool is_fair_target(unsigned target, uint8_t side) {
-  return ((fair_targets[colour_index(side)] >> (target & 31)) & 1) != 0;
-}
-
-// A pawn's push, double step from its home rank over a free square, or
-// capture of the piece on `target` (no en passant), the piece after it a
-// knight, bishop, rook or queen exactly when it reaches the last rank.
-inline bool is_plain_pawn_step(const Position& position, uint8_t side, unsigned from, unsigned to,
-                               unsigned target, unsigned piece) {
-  const int direction = side_direction(side);
-  const bool shape = target != 0 ? (pawn_attacks(side, static_cast<Square>(from)) &
-                                    (uint64_t{1} << to)) != 0
-                                 : to == from + direction ||
-                                       (to == from + 2 * direction &&
-                                        rank_of(from) == (side == colour_white ? 1 : 6) &&
-                                        position.board[from + direction] == 0);
-  const bool piece_kept =
-      on_edge_rank(to) ? piece - unsigned{type_knight} < 4 : piece == type_pawn;
-  return shape & piece_kept;
+  for (uint64_t squares = sliders; squares != 0; squares &= squares - 1) {
+    if ((squares_between(lowest_square(squares), target) & after) == 0) return false;
+  }
+  return true;
 }
 
 // The common legal move, told in a few lookups: a plain move or capture of

@@ -3,8 +3,10 @@
 // with its rights, and promotion.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 
+#include "replay/slot_move.h"
 #include "rules_test_support.h"
 
 namespace {
@@ -265,10 +267,28 @@ TEST(JudgeMove, TestsLeftByTheReplaysOnePass) {
   };
   for (const Case& c : cases) {
     const PositionSetup setup = from_fen(c.fen);
-    EXPECT_EQ(is_legal_once_played_plainly(setup.position, setup.side,
-                                           uci_move(setup.position, c.uci)),
-              c.legal_once_played)
+    const Move move = uci_move(setup.position, c.uci);
+    EXPECT_EQ(is_legal_once_played_plainly(setup.position, setup.side, move), c.legal_once_played)
         << c.fen << "  " << c.uci;
+    // The -s run makes the same tests inside the plain path, which then
+    // plays exactly these moves (a king's it leaves to the caller).
+    if ((setup.position.board[move.from] & type_bits) == type_king) continue;
+    const PieceEntry* pieces = pieces_of(setup.position, setup.side);
+    uint8_t slot = 1;
+    while (slot < 16 && pieces[slot].square != move.from) ++slot;
+    ASSERT_LT(slot, 16) << c.fen;
+    const SlotMove named{move, slot, (setup.position.board[move.from] & type_bits) == type_pawn};
+    Position played = setup.position;
+    uint64_t occupied = setup.occupied;
+    char san[16];
+    const bool taken = play_decoded_slot_move_by_chess_rules(played, setup.side, occupied, named,
+                                                             pawn_slot_memory_of(played),
+                                                             san) != nullptr;
+    EXPECT_EQ(taken, c.legal_once_played) << c.fen << "  " << c.uci << ", in the plain path";
+    if (!taken) {
+      EXPECT_EQ(std::memcmp(&played, &setup.position, sizeof played), 0) << c.uci;
+      EXPECT_EQ(occupied, setup.occupied) << c.uci;
+    }
   }
 }
 
