@@ -19,7 +19,7 @@ WEB_PORT ?= 8000
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 .PHONY: all build run check test test-asan tsan install package clean format fuzz fuzz-seeds sample \
-  web serve-web
+  web serve-web charset-eval
 
 all: build
 
@@ -31,6 +31,15 @@ run: build
 	rm -rf build/sample && mkdir -p build/sample && cp $(SAMPLE).* build/sample/
 	$(RELEASE_DIR)/pawnshift build/sample/sample.bfi
 	@echo; echo "--- build/sample/sample.pgn ---"; cat build/sample/sample.pgn
+
+# -c auto measured on names that its tables and tests do not hold: the share
+# of names right per code page, in whole databases and in 30-game ones. Not a
+# test: a figure to read after a change to the detection.
+EVAL_DIR := build/eval
+charset-eval:
+	cmake -S . -B $(EVAL_DIR) -DCMAKE_BUILD_TYPE=Release -DPAWNSHIFT_TESTS=ON >/dev/null
+	cmake --build $(EVAL_DIR) -j $(JOBS) --target pawnshift make_names_db
+	python3 tools/charset_eval/evaluate.py --build $(EVAL_DIR)
 
 # Every test there is, as CI runs it: the sanitizer build's tests, the
 # threaded run under ThreadSanitizer, and each fuzz target for a bounded time.
