@@ -8,22 +8,9 @@
 #include <stdexcept>
 
 #include "support/name_samples.h"
+#include "table_text.h"
 
 namespace {
-
-std::string read_as(const CharsetTable& table, const std::string& stored) {
-  std::string text;
-  for (char c : stored) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      text += c;
-    } else {
-      const Utf8Char& utf8 = utf8_of(table, byte);
-      text.append(utf8.bytes, utf8.length);
-    }
-  }
-  return text;
-}
 
 NameEvidence evidence_of(const std::vector<NameSample>& samples) {
   NameEvidence evidence;
@@ -59,7 +46,7 @@ double share_read_right(const std::vector<NameSample>& samples, const DetectedCh
       table = &readings().tables[best_reading_of_name(readings(), detected.reading, bytes,
                                                       sample.stored.size())];
     }
-    right += read_as(*table, sample.stored) == sample.text;
+    right += to_utf8(*table, sample.stored) == sample.text;
   }
   return samples.empty() ? 0 : static_cast<double>(right) / static_cast<double>(samples.size());
 }

@@ -4,22 +4,9 @@
 
 #include <string>
 
-namespace {
+#include "table_text.h"
 
-// `bytes` through the table: ASCII as it is, the upper half converted.
-std::string to_utf8(const CharsetTable& table, const std::string& bytes) {
-  std::string text;
-  for (char c : bytes) {
-    const uint8_t byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      text += c;
-    } else {
-      const Utf8Char& utf8 = utf8_of(table, byte);
-      text.append(utf8.bytes, utf8.length);
-    }
-  }
-  return text;
-}
+namespace {
 
 std::string all_upper_bytes() {
   std::string bytes;
