@@ -19,7 +19,7 @@ WEB_PORT ?= 8000
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 .PHONY: all build run check test test-asan tsan install package clean format fuzz fuzz-seeds sample \
-  web serve-web
+  web serve-web charset-eval
 
 all: build
 
@@ -32,6 +32,15 @@ run: build
 	$(RELEASE_DIR)/pawnshift build/sample/sample.bfi
 	@echo; echo "--- build/sample/sample.pgn ---"; cat build/sample/sample.pgn
 
+# -c auto measured on names that its tables and tests do not hold: the share
+# of names right per code page, in whole databases and in 30-game ones. Not a
+# test: a figure to read after a change to the detection.
+EVAL_DIR := build/eval
+charset-eval:
+	cmake -S . -B $(EVAL_DIR) -DCMAKE_BUILD_TYPE=Release -DPAWNSHIFT_TESTS=ON >/dev/null
+	cmake --build $(EVAL_DIR) -j $(JOBS) --target pawnshift make_names_db
+	python3 tools/charset_eval/evaluate.py --build $(EVAL_DIR)
+
 # Every test there is, as CI runs it: the sanitizer build's tests, the
 # threaded run under ThreadSanitizer, and each fuzz target for a bounded time.
 test: test-asan tsan
@@ -39,7 +48,7 @@ test: test-asan tsan
 
 # The quick loop: the sanitizer build's unit and end-to-end tests, without
 # the fuzz corpora and the few slow ones (CHECK_SLOW), in well under a minute.
-CHECK_SLOW := ^fuzz\.|^package\.|strict_reader|HostileInput\.EveryMemberTruncatedEmptiedOrMissing|Interruption\.SignalEndsTheRun
+CHECK_SLOW := ^fuzz\.|^package\.|^web\.|strict_reader|HostileInput\.EveryMemberTruncatedEmptiedOrMissing|Interruption\.SignalEndsTheRun
 check:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON -UPAWNSHIFT_TEST_DIRS \
 	  -DPAWNSHIFT_SANITIZE=ON -DPAWNSHIFT_WERROR=ON >/dev/null

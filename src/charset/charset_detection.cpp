@@ -63,9 +63,10 @@ SymbolTable symbols_of(const CharsetTable& charset) {
 bool is_letter(const DetectionSymbol& symbol) { return symbol.kind == SymbolKind::letter; }
 
 // The score of `second` following `first` (bytes `first_byte`, `second_byte`),
-// one of them from the upper half: the letters' pair score, and the rules.
-int pair_score(const DetectionSymbol& first, const DetectionSymbol& second, uint8_t first_byte,
-               uint8_t second_byte) {
+// one of them from the upper half: the letters' pair score in `pairs`, and
+// the rules.
+int pair_score(const PairScores& pairs, const DetectionSymbol& first,
+               const DetectionSymbol& second, uint8_t first_byte, uint8_t second_byte) {
   const RuleWeights& weights = rule_weights;
   if (first.kind == SymbolKind::never || second.kind == SymbolKind::never) {
     return weights.never_character;
@@ -75,7 +76,7 @@ int pair_score(const DetectionSymbol& first, const DetectionSymbol& second, uint
                                                  : weights.symbol_alone;
   }
   // Separators are word boundaries, letter 0.
-  int score = letter_pair_scores[first.letter][second.letter];
+  int score = pairs[first.letter][second.letter];
   if (is_letter(first) && is_letter(second)) {
     if (first.script != second.script) score += weights.mixed_scripts;
     if (second.upper && !first.upper) score += weights.upper_after_lower;
@@ -89,36 +90,51 @@ int pair_score(const DetectionSymbol& first, const DetectionSymbol& second, uint
   return score;
 }
 
-int64_t score_of_pairs(const std::vector<SeenPair>& pairs, const SymbolTable& symbols) {
+int64_t score_of_pairs(const std::vector<SeenPair>& seen, const SymbolTable& symbols,
+                       const PairScores& pairs) {
   int64_t score = 0;
-  for (const SeenPair& pair : pairs) {
-    score += int64_t{pair.count} *
-             pair_score(symbols[pair.first], symbols[pair.second], pair.first, pair.second);
+  for (const SeenPair& pair : seen) {
+    score += int64_t{pair.count} * pair_score(pairs, symbols[pair.first], symbols[pair.second],
+                                              pair.first, pair.second);
   }
   return score;
 }
 
-// One name's score under `symbols`, its pairs as `add_name_evidence` counts
-// them; `worst` is its least plausible pair's score.
-int name_score(const uint8_t* text, size_t length, const SymbolTable& symbols, int& worst) {
+// Whether the pair `first`, `second` breaks a rule that the names of every
+// region keep: a letter touching one of another script, or a capital after a
+// lower-case letter.
+bool breaks_letter_rule(const DetectionSymbol& first, const DetectionSymbol& second) {
+  if (!is_letter(first) || !is_letter(second)) return false;
+  return first.script != second.script || (second.upper && !first.upper);
+}
+
+// One name as a candidate reads it: its score, its pairs as
+// `add_name_evidence` counts them; its least plausible pair's score; and
+// whether it breaks a rule (a sign, punctuation or a character no name holds
+// from the upper half, or a letter rule), which a name of any region keeps.
+struct NameReading {
   int score = 0;
-  worst = 0;
+  int worst = 0;
+  bool breaks_rule = false;
+};
+
+NameReading read_name(const uint8_t* text, size_t length, const SymbolTable& symbols,
+                      const PairScores& pairs) {
+  NameReading reading;
   uint8_t previous = ' ';
   for (size_t i = 0; i <= length; ++i) {
     const uint8_t byte = i < length ? text[i] : ' ';
     if ((previous | byte) & 0x80) {
-      const int pair = pair_score(symbols[previous], symbols[byte], previous, byte);
-      score += pair;
-      worst = std::min(worst, pair);
-      // Punctuation or a sign from the upper half is as doubtful as an
-      // unlikely pair.
-      if (byte >= 0x80 && !is_letter(symbols[byte])) {
-        worst = std::min(worst, rule_weights.implausible_pair);
-      }
+      const int pair = pair_score(pairs, symbols[previous], symbols[byte], previous, byte);
+      reading.score += pair;
+      reading.worst = std::min(reading.worst, pair);
+      reading.breaks_rule = reading.breaks_rule ||
+                            (byte >= 0x80 && !is_letter(symbols[byte])) ||
+                            breaks_letter_rule(symbols[previous], symbols[byte]);
     }
     previous = byte;
   }
-  return score;
+  return reading;
 }
 
 }  // namespace
@@ -141,11 +157,13 @@ void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t lengt
 CandidateReadings candidate_readings() {
   CandidateReadings readings;
   CharsetTable table;
-  for (const char* candidate : detection_candidates) {
-    if (!build_charset_table(candidate, table)) continue;
-    readings.names.push_back(candidate);
+  for (const DetectionCandidate& candidate : detection_candidates) {
+    if (!build_charset_table(candidate.name, table)) continue;
+    readings.names.push_back(candidate.name);
     readings.tables.push_back(table);
     readings.symbols.push_back(symbols_of(table));
+    readings.regions.push_back(candidate.region);
+    readings.pair_scores.push_back(&letter_pair_scores[static_cast<size_t>(candidate.region)]);
   }
   return readings;
 }
@@ -156,7 +174,8 @@ DetectedCharset detect_charset(const NameEvidence& evidence, const CandidateRead
   const std::vector<SeenPair> pairs = seen_pairs(evidence);
   int64_t best_score = 0;
   for (size_t reading = 0; reading < readings.names.size(); ++reading) {
-    const int64_t score = score_of_pairs(pairs, readings.symbols[reading]);
+    const int64_t score =
+        score_of_pairs(pairs, readings.symbols[reading], *readings.pair_scores[reading]);
     if (!best.converts || score > best_score) {
       best.name = readings.names[reading];
       best.converts = true;
@@ -174,15 +193,26 @@ DetectedCharset detect_charset(const NameEvidence& evidence) {
 
 size_t best_reading_of_name(const CandidateReadings& readings, size_t chosen, const uint8_t* text,
                             size_t length) {
-  int worst = 0;
-  const int chosen_score = name_score(text, length, readings.symbols[chosen], worst);
-  // A name the chosen charset reads plausibly keeps it; only one with a
-  // pair no name has is judged again.
-  if (worst > rule_weights.implausible_pair) return chosen;
+  const NameReading chosen_reading =
+      read_name(text, length, readings.symbols[chosen], *readings.pair_scores[chosen]);
+  // A name the chosen charset reads plausibly keeps it; only one that breaks
+  // a rule or holds a pair no name has is judged again.
+  if (!chosen_reading.breaks_rule && chosen_reading.worst > rule_weights.implausible_pair) {
+    return chosen;
+  }
+  // Rare pairs alone are weak evidence in a single name, found in the rare
+  // names of every region: they let only the chosen charset's region read it
+  // again, since another region's pairs would often score such a name higher.
   size_t best = chosen;
-  int best_score = chosen_score + rule_weights.other_reading_margin;
+  int best_score = chosen_reading.score + (chosen_reading.breaks_rule
+                                               ? rule_weights.rule_breaking_margin
+                                               : rule_weights.other_reading_margin);
   for (size_t reading = 0; reading < readings.names.size(); ++reading) {
-    const int score = name_score(text, length, readings.symbols[reading], worst);
+    if (!chosen_reading.breaks_rule && readings.regions[reading] != readings.regions[chosen]) {
+      continue;
+    }
+    const int score =
+        read_name(text, length, readings.symbols[reading], *readings.pair_scores[reading]).score;
     if (score > best_score) {
       best = reading;
       best_score = score;

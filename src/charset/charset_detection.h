@@ -27,12 +27,15 @@ void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t lengt
 
 using SymbolTable = std::array<DetectionSymbol, 256>;
 
-// Each candidate that the C library can convert from, with its table and
-// what each of its bytes is in a name; built once for a run.
+// Each candidate that the C library can convert from, with its table, what
+// each of its bytes is in a name and its region's letter pairs; built once
+// for a run.
 struct CandidateReadings {
   std::vector<const char*> names;
   std::vector<CharsetTable> tables;
   std::vector<SymbolTable> symbols;
+  std::vector<NameRegion> regions;
+  std::vector<const PairScores*> pair_scores;
 };
 CandidateReadings candidate_readings();
 
@@ -50,6 +53,7 @@ DetectedCharset detect_charset(const NameEvidence& evidence);
 
 // For a library merged from sources of several charsets: the reading that
 // reads this one name clearly better than the `chosen` one does, or `chosen`.
-// Only a name that the chosen reading makes implausible is judged again.
+// Only a name that the chosen reading makes implausible is judged again, and
+// only by the chosen one's region unless that reading breaks a rule.
 size_t best_reading_of_name(const CandidateReadings& readings, size_t chosen, const uint8_t* text,
                             size_t length);

@@ -26,14 +26,21 @@ struct DetectionSymbol {
   Script script;
 };
 
+// The regions whose names the letter pairs were counted from, one word list
+// each; every candidate is scored by its own region's pairs.
+enum class NameRegion : uint8_t { western, central, cyrillic };
+
 // The sizes the generator prints; the generated file checks them.
 inline constexpr size_t detection_symbol_count = 507;
 inline constexpr size_t letter_count = 145;  // the boundary and 144 letters
+inline constexpr size_t name_region_count = 3;
 
 // ASCII and every character of a candidate's upper half, by code point.
 extern const DetectionSymbol detection_symbols[detection_symbol_count];
-// 4 * log2 P(second | first) over the alphabet, 0 the boundary.
-extern const int8_t letter_pair_scores[letter_count][letter_count];
+// 4 * log2 P(second | first) over the alphabet, 0 the boundary, in each
+// region's names.
+using PairScores = int8_t[letter_count][letter_count];
+extern const PairScores letter_pair_scores[name_region_count];
 
 // The rules' weights, in the pair scores' units (a quarter of a bit): what a
 // pair of characters costs beside its letters' own score.
@@ -46,10 +53,14 @@ struct RuleWeights {
   int mixed_scripts;            // a Latin letter touching a Cyrillic one
   int separator_beside_letter;  // upper-half punctuation touching a letter
   // A name judged alone: a pair at or below `implausible_pair` has it read
-  // again by every candidate, and another reading must beat the library's
-  // by `other_reading_margin` to be taken.
+  // again by its region's candidates, and another reading must beat the
+  // library's by `other_reading_margin` to be taken. A reading that breaks a
+  // rule (a sign inside the name, a capital after a lower-case letter, mixed
+  // scripts) is clear evidence: every candidate reads it again, and
+  // `rule_breaking_margin` is enough.
   int implausible_pair;
   int other_reading_margin;
+  int rule_breaking_margin;
 };
 inline constexpr RuleWeights rule_weights = {
     -64,  // never_character: 16 bits
@@ -61,14 +72,23 @@ inline constexpr RuleWeights rule_weights = {
     -40,  // separator_beside_letter
     -48,  // implausible_pair: 12 bits
     48,   // other_reading_margin
+    16,   // rule_breaking_margin
 };
 
-// The candidates, spelt as iconv and the console know them, in the order in
-// which the first wins a tie: Windows before DOS before Unix within a region,
-// since a tie means both read every name the same.
-inline constexpr const char* detection_candidates[] = {
-    "CP1252",     "CP850", "CP437",  "CP865",  "CP1250",
-    "ISO-8859-2", "CP852", "CP1251", "KOI8-R", "CP866",
+// The candidates, spelt as iconv and the console know them, with the region
+// whose names they held, in the order in which the first wins a tie: Windows
+// before DOS before Unix within a region, since a tie means both read every
+// name the same.
+struct DetectionCandidate {
+  const char* name;
+  NameRegion region;
+};
+inline constexpr DetectionCandidate detection_candidates[] = {
+    {"CP1252", NameRegion::western},     {"CP850", NameRegion::western},
+    {"CP437", NameRegion::western},      {"CP865", NameRegion::western},
+    {"CP1250", NameRegion::central},     {"ISO-8859-2", NameRegion::central},
+    {"CP852", NameRegion::central},      {"CP1251", NameRegion::cyrillic},
+    {"KOI8-R", NameRegion::cyrillic},    {"CP866", NameRegion::cyrillic},
 };
 inline constexpr size_t detection_candidate_count =
     sizeof detection_candidates / sizeof detection_candidates[0];

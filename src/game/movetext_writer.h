@@ -33,7 +33,8 @@ inline MovetextWriter reserve_movetext(PgnOutput& pgn) {
   return {pgn, start, start};
 }
 // `reserved` is the room that the movetext's reserve took.
-inline void commit_movetext(MovetextWriter& text, size_t reserved = movetext_room) {
+inline void commit_movetext(MovetextWriter& text,
+                            [[maybe_unused]] size_t reserved = movetext_room) {
   PAWNSHIFT_ASSERT(text.at >= text.start && static_cast<size_t>(text.at - text.start) <= reserved);
   text.pgn.file.commit(static_cast<size_t>(text.at - text.start));
 }

@@ -224,10 +224,11 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     const int opponent = opponent_king & 63;
     // Combined as bits and the mark kept as the capture mark is, for the same
     // reason.
-    const bool direct = pawn_move ? (opponent == static_cast<int>(to) + 9 * direction) |
-                                        (opponent == static_cast<int>(to) - 7 * direction)
-                                  : is_bit_set(checks_of(piece, to), opponent) &
-                                        ((squares_between(to, opponent) & occupied) == 0);
+    const bool direct = pawn_move
+                            ? (opponent == static_cast<int>(to) + 9 * direction) |
+                                  (opponent == static_cast<int>(to) - 7 * direction)
+                            : (unsigned{is_bit_set(checks_of(piece, to), opponent)} &
+                               unsigned{(squares_between(to, opponent) & occupied) == 0}) != 0;
     *at = '+';
     at += discovered | direct;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "support/name_samples.h"
 
@@ -36,6 +37,14 @@ NameEvidence evidence_of(const std::vector<NameSample>& samples) {
 const CandidateReadings& readings() {
   static const CandidateReadings all = candidate_readings();
   return all;
+}
+
+size_t reading_named(const char* charset) {
+  const std::vector<const char*>& names = readings().names;
+  for (size_t reading = 0; reading < names.size(); ++reading) {
+    if (std::strcmp(names[reading], charset) == 0) return reading;
+  }
+  throw std::runtime_error(std::string("no candidate ") + charset);
 }
 
 // The share of names read as their true text: each in the detected charset,
@@ -136,5 +145,37 @@ TEST(CharsetDetection, MergedLibrariesReadNameByName) {
     EXPECT_GT(name_by_name, whole) << first.charset << " and " << second.charset;
     std::printf("%s 70%% and %s 30%%: %s, %.1f%% right, %.1f%% name by name\n", first.charset,
                 second.charset, detected.name, 100 * whole, 100 * name_by_name);
+  }
+}
+
+// Libraries whose names the tests' lists did not foresee. A small one where
+// the letters that Western and Central code pages share (ö, ü, é) are most of
+// the evidence and a few others (Å, ê) decide: CP852 must not read it. And
+// names whose rare letter pairs must not take them, judged alone, to another
+// region's charset: a library of that one name keeps its own.
+TEST(CharsetDetection, UnforeseenNamesKeepTheirCharset) {
+  const std::vector<NameSample> small = stored_texts(
+      {"Rücker, Björne", "Rösch, L.", "Fréchette, M.", "Dahlberg, Å.", "Ruíz, N.",
+       "Bäckström, Gunnel", "Rüegg, Thomi", "Quéré, Hugues", "Küsnacht", "Närpiö",
+       "Open International de Béziers", "Open International de Périgueux", "Angoulême"},
+      "CP437");
+  ASSERT_EQ(small.size(), 13u);
+  const DetectedCharset detected = detect_charset(evidence_of(small), readings());
+  EXPECT_EQ(share_read_right(small, detected), 1.0) << detected.name;
+
+  const struct {
+    const char* charset;
+    const char* text;
+  } lone_names[] = {
+      {"CP850", "Skákþing Íslands"}, {"CP1252", "Skákþing Íslands"},
+      {"CP1250", "Tůma, Naďa"},      {"CP1252", "Loureiro, Â."},
+      {"CP437", "Dahlberg, Å."},
+  };
+  for (const auto& [charset, text] : lone_names) {
+    const std::vector<NameSample> library = stored_texts({text}, charset);
+    ASSERT_EQ(library.size(), 1u) << charset;
+    const DetectedCharset own{charset, true, readings().tables[reading_named(charset)],
+                              reading_named(charset)};
+    EXPECT_EQ(share_read_right(library, own, true), 1.0) << charset << ": " << text;
   }
 }

@@ -38,23 +38,30 @@ std::vector<std::string> read_name_list(const std::string& list) {
   return names;
 }
 
-std::vector<NameSample> stored_names(const std::vector<std::string>& lists, const char* charset) {
+std::vector<NameSample> stored_texts(const std::vector<std::string>& texts, const char* charset) {
   iconv_t converter = iconv_open(charset, "UTF-8");
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     throw std::runtime_error(std::string("iconv knows no ") + charset);
   }
   std::vector<NameSample> samples;
   std::set<std::string> seen;
-  for (const std::string& list : lists) {
-    for (const std::string& name : read_name_list(list)) {
-      if (!seen.insert(name).second) continue;
-      if (std::optional<std::string> stored = encode(converter, name)) {
-        samples.push_back({name, *stored});
-      }
+  for (const std::string& text : texts) {
+    if (!seen.insert(text).second) continue;
+    if (std::optional<std::string> stored = encode(converter, text)) {
+      samples.push_back({text, *stored});
     }
   }
   iconv_close(converter);
   return samples;
+}
+
+std::vector<NameSample> stored_names(const std::vector<std::string>& lists, const char* charset) {
+  std::vector<std::string> texts;
+  for (const std::string& list : lists) {
+    const std::vector<std::string> names = read_name_list(list);
+    texts.insert(texts.end(), names.begin(), names.end());
+  }
+  return stored_texts(texts, charset);
 }
 
 const std::vector<CodePageRegion>& code_page_regions() {

@@ -14,8 +14,10 @@ struct NameSample {
 // The names of tests/data/names/<list>.txt.
 std::vector<std::string> read_name_list(const std::string& list);
 
-// The names of `lists` that `charset` can hold, as it stores them (iconv),
-// each once.
+// The `texts` that `charset` can hold, as it stores them (iconv), each once.
+std::vector<NameSample> stored_texts(const std::vector<std::string>& texts, const char* charset);
+
+// The names of `lists` that `charset` can hold, as it stores them, each once.
 std::vector<NameSample> stored_names(const std::vector<std::string>& lists, const char* charset);
 
 // Each candidate of the detection with the lists of the regions that used it.

@@ -39,25 +39,12 @@ function runNative(options, bfi) {
   return { status: run.status, console: Buffer.from(text, 'latin1').toString('utf8'), bytes };
 }
 
-// -c auto when the program has it, else a named charset.
-function defaultCharset(realBfi) {
-  const probe = runNative(['-c', 'auto', '-r', '1-1'], realBfi);
-  if (probe.status === 0) return 'auto';
-  console.log('  note: the program does not know -c auto; the defaults case uses -c CP1252');
-  return 'CP1252';
-}
-
 const server = await servePage(pageDir);
 const { browser, session, downloadDir } = await launchBrowser();
 mkdirSync(workDir, { recursive: true });
 const realBfi = join(realGamesDir, 'real.bfi');
-const charset = defaultCharset(realBfi);
 
-async function freshPage() {
-  const opened = await openPage(browser, server.url);
-  if (charset !== 'auto') await setForm(opened.page, { charset });
-  return opened;
-}
+const freshPage = () => openPage(browser, server.url);
 
 async function sameBytesCase(name, settings, options, bfi = realBfi) {
   console.log(`case: ${name}`);
@@ -79,9 +66,13 @@ async function sameBytesCase(name, settings, options, bfi = realBfi) {
   return shown;
 }
 
-const defaults = ['-s', '-i', '-c', charset];
-await sameBytesCase('real games, defaults', {}, defaults);
-await sameBytesCase('real games, export format unchecked', { standard: false }, ['-i', '-c', charset]);
+// The page's defaults are -s -i -c auto; the console then names the code
+// page the library was found to be in.
+const defaults = ['-s', '-i', '-c', 'auto'];
+const shownByDefault = await sameBytesCase('real games, defaults', {}, defaults);
+check(/Character set: .* \(detected\)/.test(shownByDefault.console),
+      `the console names the detected character set:\n${shownByDefault.console.slice(0, 500)}`);
+await sameBytesCase('real games, export format unchecked', { standard: false }, ['-i', '-c', 'auto']);
 await sameBytesCase('real games, a named charset', { charset: 'CP850' }, ['-s', '-i', '-c', 'CP850']);
 await sameBytesCase('real games, no charset', { charset: '' }, ['-s', '-i']);
 await sameBytesCase('real games, a range', { range: '100-2000' }, [...defaults, '-r', '100-2000']);

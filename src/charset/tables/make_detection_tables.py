@@ -9,11 +9,14 @@ Two tables come out of it:
   (0x80 to 0xFF) holds, with its kind (letter, separator, symbol or a
   character that is never part of a name) and, for a letter, its case, its
   script and its place in the letter alphabet;
-- `letter_pair_scores`: for every pair of letters (and the word boundary,
-  index 0), 4 * log2 P(second | first), from the letter pairs of the word
-  lists beside this script (western.txt, central.txt, cyrillic.txt), each
-  word framed by boundaries; interpolated with the letters' own frequencies
-  so that a pair no list holds still gets a finite score.
+- `letter_pair_scores`: for each region and every pair of letters (and the
+  word boundary, index 0), 4 * log2 P(second | first), from the letter pairs
+  of that region's word list beside this script (western.txt, central.txt,
+  cyrillic.txt, in the order of `NameRegion`), each word framed by
+  boundaries; interpolated with the region's letter frequencies so that a
+  pair the list lacks still gets a finite score. A region of its own for each
+  list lets the letters that two regions' code pages share (é, ö, ü...) tell
+  the regions apart too, by the company they keep.
 Only the standard library is used; the candidates' characters come from
 Python's codecs.
 """
@@ -24,7 +27,7 @@ import unicodedata
 
 CANDIDATES = ['cp437', 'cp850', 'cp852', 'cp865', 'cp866', 'cp1250', 'cp1251', 'cp1252',
               'iso8859_2', 'koi8_r']
-LISTS = ['western.txt', 'central.txt', 'cyrillic.txt']
+LISTS = ['western.txt', 'central.txt', 'cyrillic.txt']  # in the order of NameRegion
 LAMBDA = 0.9    # weight of the pair's own frequency beside the letter's
 UNIT = 4        # score units per bit
 FLOOR = -120    # the lowest score a pair gets (int8)
@@ -76,35 +79,26 @@ def characters():
     return sorted(chars)
 
 
-def words(folder):
-    for list_name in LISTS:
-        with open(os.path.join(folder, list_name), encoding='utf-8') as text:
-            for line in text:
-                if line.startswith('#'):
-                    continue
-                word = []
-                for ch in line:
-                    if is_name_letter(ch):
-                        word.append(lower_of(ch))
-                    elif word:
-                        yield word
-                        word = []
-                if word:
+def words(folder, list_name):
+    with open(os.path.join(folder, list_name), encoding='utf-8') as text:
+        for line in text:
+            if line.startswith('#'):
+                continue
+            word = []
+            for ch in line:
+                if is_name_letter(ch):
+                    word.append(lower_of(ch))
+                elif word:
                     yield word
+                    word = []
+            if word:
+                yield word
 
 
-def main():
-    folder = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(folder, '..',
-                                                                'detection_tables.cpp')
-    chars = characters()
-    alphabet = sorted({lower_of(ch) for ch in chars if kind_of(ch) == KIND_LETTER})
-    index = {letter: i + 1 for i, letter in enumerate(alphabet)}  # 0: boundary
-    size = len(alphabet) + 1
-
+def pair_scores(region_words, index, size):
     pairs = [[0] * size for _ in range(size)]
     singles = [0] * size
-    for word in words(folder):
+    for word in region_words:
         sequence = [0] + [index[letter] for letter in word if letter in index] + [0]
         for first, second in zip(sequence, sequence[1:]):
             pairs[first][second] += 1
@@ -120,6 +114,19 @@ def main():
             p += LAMBDA * pairs[first][second] / row_total if row_total else LAMBDA * single_p[second]
             row.append(max(FLOOR, round(UNIT * math.log2(p))))
         scores.append(row)
+    return scores, sum(1 for row in pairs for count in row if count)
+
+
+def main():
+    folder = os.path.dirname(os.path.abspath(__file__))
+    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(folder, '..',
+                                                                'detection_tables.cpp')
+    chars = characters()
+    alphabet = sorted({lower_of(ch) for ch in chars if kind_of(ch) == KIND_LETTER})
+    index = {letter: i + 1 for i, letter in enumerate(alphabet)}  # 0: boundary
+    size = len(alphabet) + 1
+
+    region_scores = [pair_scores(words(folder, list_name), index, size) for list_name in LISTS]
 
     kind_names = ['separator', 'letter', 'symbol', 'never']
     script_names = ['none', 'latin', 'cyrillic', 'greek']
@@ -128,7 +135,8 @@ def main():
     out.append('// lists beside it; rebuild with that script rather than edit by hand.')
     out.append('#include "charset/detection_tables.h"')
     out.append('')
-    out.append('static_assert(detection_symbol_count == %d && letter_count == %d,' % (len(chars), size))
+    out.append('static_assert(detection_symbol_count == %d && letter_count == %d &&' % (len(chars), size))
+    out.append('                  name_region_count == %d,' % len(LISTS))
     out.append('              "detection_tables.h must give the sizes the generator printed");')
     out.append('')
     out.append('// {code point, kind, letter (0: none), upper case, script}, by code point.')
@@ -146,14 +154,17 @@ def main():
     out.append('// The alphabet, index 1 on (0 is the boundary between words):')
     for start in range(0, len(alphabet), 40):
         out.append('//   ' + ''.join(alphabet[start:start + 40]))
-    out.append('const int8_t letter_pair_scores[letter_count][letter_count] = {')
-    for row in scores:
-        out.append('    {' + ','.join(str(value) for value in row) + '},')
+    out.append('const PairScores letter_pair_scores[name_region_count] = {')
+    for list_name, (scores, _) in zip(LISTS, region_scores):
+        out.append('    {  // ' + list_name)
+        for row in scores:
+            out.append('        {' + ','.join(str(value) for value in row) + '},')
+        out.append('    },')
     out.append('};')
     with open(output, 'w', encoding='utf-8') as file:
         file.write('\n'.join(out) + '\n')
-    print('%d symbols, %d letters, %d pairs seen' %
-          (len(chars), size, sum(1 for r in pairs for c in r if c)), file=sys.stderr)
+    print('%d symbols, %d letters, %s pairs seen' %
+          (len(chars), size, ' + '.join(str(seen) for _, seen in region_scores)), file=sys.stderr)
     print('detection_symbol_count = %d, letter_count = %d' % (len(chars), size), file=sys.stderr)
 
 
