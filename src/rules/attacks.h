@@ -302,27 +302,6 @@ inline uint64_t squares_holding(const Position& position, uint8_t piece) {
 #endif
 }
 
-// The squares of `occupied` that hold a piece of `side`: the colour bit of
-// each board byte, from the whole board at once.
-inline uint64_t side_squares(const Position& position, uint8_t side, uint64_t occupied) {
-#if defined(__SSE2__)
-  const auto* board = reinterpret_cast<const __m128i*>(position.board);
-  // Bit 3 of each byte moved to bit 7, which the byte mask reads.
-  const auto bits = [&](int i) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(
-        _mm_movemask_epi8(_mm_slli_epi16(_mm_loadu_si128(board + i), 4))));
-  };
-  const uint64_t black = bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
-#else
-  uint64_t black = 0;
-  for (int square = 0; square < 64; ++square) {
-    black |= uint64_t{(position.board[square] & colour_black) != 0} << square;
-  }
-#endif
-  const uint64_t white_mask = side == colour_white ? ~uint64_t{0} : 0;
-  return occupied & (black ^ white_mask);
-}
-
 // The squares of a side's pawns, knights, queens and rooks (which attack
 // along files and ranks) and queens and bishops (along diagonals), from one
 // pass over the board.

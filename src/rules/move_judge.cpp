@@ -163,24 +163,30 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
 }
 
 // Whether the side's king may step from `from` to `to`: no enemy piece
-// attacks that square once the king has left its own. Only the enemy's
-// pieces on the square's lines and knight squares are looked at, found from
-// the whole board at once; few stand there, and each is one table lookup
-// for its reach and one for the line between. A piece taken on `to`
-// attacks nothing.
+// attacks that square once the king has left its own. Most steps are safe,
+// so every test is made, with no branch on the board's shape (one per ray
+// and leaper would often be mispredicted): the enemy's pieces found from
+// the whole board at once, and the first piece on each ray looked at only
+// when an enemy slider shares a line with the square at all. A piece taken
+// on `to` attacks nothing.
 [[gnu::noinline]] bool king_step_safe(const Position& position, uint8_t side, uint64_t occupied,
                                       unsigned from, unsigned to) {
+  const uint8_t enemy = other_side(side);
+  const auto target = static_cast<Square>(to);
   const uint64_t to_bit = uint64_t{1} << to;
+  const PieceSets sets = piece_sets_of(position, enemy);
+  const uint64_t leapers = (sets.pawns & pawn_attacks(side, target)) |
+                           (sets.knights & knight_attacks(target)) |
+                           (king_attacks(target) & square_bit(king_square(position, enemy)));
+  if ((leapers & ~to_bit) != 0) return false;
+  const uint64_t sliders = ((sets.straight & checks_of(type_rook, to)) |
+                            (sets.diagonal & checks_of(type_bishop, to))) &
+                           ~to_bit;
   const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
-  const uint64_t near = checks_of(type_queen, to) | knight_attacks(static_cast<Square>(to));
-  uint64_t attackers = 0;
-  for (uint64_t squares = side_squares(position, other_side(side), occupied) & near & ~to_bit;
-       squares != 0; squares &= squares - 1) {
-    const Square square = lowest_square(squares);
-    attackers |= piece_attacks(position.board[square], square) & to_bit &
-                 -uint64_t{(squares_between(square, to) & after) == 0};
+  for (uint64_t squares = sliders; squares != 0; squares &= squares - 1) {
+    if ((squares_between(lowest_square(squares), target) & after) == 0) return false;
   }
-  return attackers == 0;
+  return true;
 }
 
 // The common legal move, told in a few lookups: a plain move or capture of
