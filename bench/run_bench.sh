@@ -7,7 +7,9 @@
 #
 # usage: run_bench.sh BUILD_DIR   (holding pawnshift and bench/make_bench_db)
 # Environment: BENCH_GAMES (1000000), BENCH_RUNS (5), BENCH_DATA_DIR
-# (build/bench), BENCH_CALLGRIND (1; 0 skips the callgrind run).
+# (build/bench), BENCH_CALLGRIND (1; 0 skips the callgrind run),
+# BENCH_TWO_CPUS (the two processors of the two-core runs, "A,B"; the first
+# two the benchmark may use by default).
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -61,7 +63,8 @@ ensure_database() {
 convert_timed() {
   local name=$1 status=0
   [ "${2:-}" = overwrite ] || rm -f "$name.pgn"
-  /usr/bin/time -f '%e %M' -o "$name.time" "$program" "${options[@]}" "$name.bfi" >"$name.stdout" ||
+  /usr/bin/time -f '%e %M' -o "$name.time" "${pinning[@]}" "$program" "${options[@]}" "$name.bfi" \
+    >"$name.stdout" ||
     status=$?
   if [ "$status" -ne 0 ]; then
     echo "pawnshift $name.bfi failed with status $status:" >&2
@@ -72,6 +75,7 @@ convert_timed() {
 }
 
 options=()
+pinning=()  # taskset and its processors, for the runs pinned to one or two
 
 # Converts NAME `runs` times with `options`; sets `median_of_runs`.
 median_of() {
@@ -179,6 +183,40 @@ if "$program" -h 2>/dev/null | grep -q -- '-j jobs'; then
   copy_seconds=$(printf '%s\n' "${copies[@]}" | median)
 fi
 
+# Two cores, as on a small laptop: the default -j (one thread per processor
+# it may use: two) and -s on two processors, each against -j 1 on the first
+# of them alone.
+two_core_rows=()
+if "$program" -h 2>/dev/null | grep -q -- '-j jobs' && command -v taskset >/dev/null; then
+  two_cpus=${BENCH_TWO_CPUS:-$(taskset -pc $$ | sed 's/.*: //' | awk -F, '{
+    for (i = 1; i <= NF && n < 2; ++i) {
+      split($i, r, "-"); last = (r[2] == "") ? r[1] : r[2]
+      for (c = r[1]; c <= last && n < 2; ++c) cpu[n++] = c
+    }
+    if (n == 2) print cpu[0] "," cpu[1] }')}
+  if [ -n "$two_cpus" ]; then
+    for standard in no yes; do
+      flags=()
+      [ "$standard" = yes ] && flags=(-s)
+      echo "converting big.bfi ${flags[*]:+${flags[*]} }-j 1 on processor ${two_cpus%%,*}, then on $two_cpus, $runs times each ..."
+      pinning=(taskset -c "${two_cpus%%,*}")
+      options=("${flags[@]}" -j 1)
+      median_of big
+      one_core=$median_of_runs
+      one_core_sum=$(sha256sum <big.pgn | cut -d' ' -f1)
+      pinning=(taskset -c "$two_cpus")
+      options=("${flags[@]}")
+      median_of big
+      same=same
+      [ "$(sha256sum <big.pgn | cut -d' ' -f1)" = "$one_core_sum" ] || same=DIFFERENT
+      two_core_rows+=("$(awk -v f="${flags[*]:-default}" -v one="$one_core" -v two="$median_of_runs" -v same="$same" \
+        'BEGIN { printf "  %-8s  -j 1 on one %5.2f s   on two %5.2f s   speed-up %.2f  output %s", f, one, two, one / two, same }')")
+    done
+    pinning=()
+    options=()
+  fi
+fi
+
 {
   echo
   echo "== pawnshift benchmark: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -201,6 +239,10 @@ fi
     printf '%s\n' "${thread_rows[@]}"
     awk -v c="$copy_seconds" -v d="$median_seconds" 'BEGIN {
       printf "cp of .pgn    %.2f s median; the default run takes %.2f times as long\n", c, d / c }'
+  fi
+  if [ ${#two_core_rows[@]} -gt 0 ]; then
+    echo "two cores     (taskset -c $two_cpus; the default -j there is 2)"
+    printf '%s\n' "${two_core_rows[@]}"
   fi
   if [ -n "$instructions" ]; then
     awk -v i="$instructions" -v g="$slice_games" 'BEGIN {

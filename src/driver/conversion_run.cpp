@@ -244,9 +244,9 @@ void convert(RunState& run, int argc, char** argv) {
   run.tally.game_number = run.tally.first;
   // The parallel run is taken for any range of two games or more, however
   // small, so that every run with several threads goes its way.
-  const size_t workers = conversion_threads(settings);
-  if (workers > 1 && run.tally.last > run.tally.first) {
-    convert_in_parallel(run, workers);
+  const size_t jobs = conversion_threads(settings);
+  if (jobs > 1 && run.tally.last > run.tally.first) {
+    convert_in_parallel(run, jobs);
   } else {
     convert_in_turn(run);
   }

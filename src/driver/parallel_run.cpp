@@ -1,5 +1,6 @@
-// The parallel run. Games are read in blocks, in order, on a filling
-// thread; each block is converted on a worker into held text, a record of
+// The parallel run. Games are read in blocks, in order (on a filling
+// thread, or with three jobs or fewer by whichever thread looks for work);
+// each block is converted on a worker into held text, a record of
 // every write the game's conversion made, in the pieces it made them; and
 // the blocks are handed on in order on the run's thread, each write replayed
 // into the .pgn as the same piece, one game at a time, with the game's
@@ -37,8 +38,8 @@
 
 namespace {
 
-// A block of games for the parallel run: read in order on the filling
-// thread, converted by a worker into held text, and handed on in order on
+// A block of games for the parallel run: read in order by the thread filling
+// it, converted by a worker into held text, and handed on in order on
 // the run's thread. Large enough that handing blocks between threads costs
 // little beside converting them (a block is several milliseconds of work),
 // small enough that the blocks in flight hold a few megabytes; a shorter
@@ -161,28 +162,37 @@ bool write_block(RunState& run, GameBlock& block, ScoreBuffer& score) {
 
 }  // namespace
 
-void convert_in_parallel(RunState& run, size_t workers) {
-  std::vector<InputFile> libraries(workers);
+void convert_in_parallel(RunState& run, size_t jobs) {
+  // With few threads the run's thread reads and converts too, so that `jobs`
+  // threads run in all and none waits for another's processor; with more it
+  // only writes, which then bounds the run.
+  constexpr size_t most_jobs_writer_converts = 3;
+  PipelineLayout layout;
+  layout.taker_works = jobs <= most_jobs_writer_converts;
+  layout.workers = layout.taker_works ? jobs - 1 : jobs;
+  // Two blocks for each thread, one being filled and one being written:
+  // room for the workers to run ahead of a block that takes long to write.
+  layout.window = 2 * jobs + 2;
+  const size_t converting_threads = layout.workers + (layout.taker_works ? 1 : 0);
+  std::vector<InputFile> libraries(converting_threads);
   std::vector<std::unique_ptr<GameConverter>> converters;
-  for (size_t worker = 0; worker < workers; ++worker) {
+  for (size_t worker = 0; worker < converting_threads; ++worker) {
     libraries[worker].share(run.input.source.lib);
     converters.push_back(
         std::make_unique<GameConverter>(run.input.setup, libraries[worker], nullptr, ReportSink{}));
   }
-  // Four blocks for each worker at least, as long as they hold a few games.
+  // Four blocks for each thread at least, as long as they hold a few games.
   const uint64_t range_games = uint64_t{run.tally.last} - run.tally.game_number + 1;
   const size_t games_per_block = static_cast<size_t>(std::clamp<uint64_t>(
-      range_games / (4 * workers), GameBlock::fewest_games, GameBlock::most_games));
-  // Owned by the filling thread alone.
+      range_games / (4 * jobs), GameBlock::fewest_games, GameBlock::most_games));
+  // Owned by the thread filling, one at a time.
   uint32_t next_number = run.tally.game_number;
   bool input_left = run.interruption == 0;
   GameHeader header;
-  // The taking thread's copy of a score going to the error database.
+  // The writing thread's copy of a score going to the error database.
   auto score = std::make_unique<ScoreBuffer>();
-  // Two blocks for each worker, one being filled and one being written:
-  // room for the workers to run ahead of a block that takes long to write.
   run_in_order<GameBlock>(
-      workers, 2 * workers + 2,
+      layout,
       [&](GameBlock& block) {
         return read_block(run.input.source, run.tally.last, block, games_per_block, next_number,
                           input_left, header);

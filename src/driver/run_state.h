@@ -84,7 +84,6 @@ bool finish_game(RunState& run, const GameHeader& header, const ScoreBuffer& sco
 bool read_score(SourceDatabase& source, uint8_t* bytes, uint16_t& length,
                 std::optional<ProcessExit>& failure);
 
-// Several threads: games read in blocks on a filling thread, converted by
-// `workers` workers, each with a converter of its own, and handed on here in
-// order.
-void convert_in_parallel(RunState& run, size_t workers);
+// `jobs` threads: games read in blocks, converted by the threads, each with
+// a converter of its own, and handed on here in order.
+void convert_in_parallel(RunState& run, size_t jobs);

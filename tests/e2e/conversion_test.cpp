@@ -239,7 +239,7 @@ TEST(Conversion, PosixlyCorrectStopsOptionsAtTheName) {
   options.program_name = "pawnshift";
   options.posixly_correct = true;
   // The -i after the name is an ordinary argument now, so the error ends the run.
-  expect_same_at_one_and_four_jobs({"db", "-i"}, options);
+  expect_same_at_every_thread_layout({"db", "-i"}, options);
   RunResult run = run_program({"db", "-i"}, options);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.standard_output,

@@ -29,8 +29,8 @@ inline std::string text_of(const std::filesystem::path& path) {
 }
 
 // A fixture database "db" in its own folder; the program runs in that folder
-// so every path it prints is short and fixed. Each run is first made at -j 1
-// and at -j 4 from the folder as it is, which must leave the same; the run
+// so every path it prints is short and fixed. Each run is first made at -j 1,
+// -j 2 and -j 4 from the folder as it is, which must leave the same; the run
 // whose result is returned is then made as asked, so a test's expectations
 // are of the run without -j.
 struct E2eDatabase {
@@ -45,7 +45,7 @@ struct E2eDatabase {
     return options;
   }
   RunResult run(std::vector<std::string> arguments) {
-    expect_same_at_one_and_four_jobs(arguments, options());
+    expect_same_at_every_thread_layout(arguments, options());
     return run_as_given(arguments);
   }
   // Only the run asked for: for the long runs that look again at what

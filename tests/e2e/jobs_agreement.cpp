@@ -180,11 +180,14 @@ void expect_same_traces(const RunTrace& one, const RunTrace& four) {
   EXPECT_TRUE(files.empty()) << "the files: " << files;
 }
 
-void expect_same_at_one_and_four_jobs(const std::vector<std::string>& arguments,
-                                      const RunOptions& options) {
+void expect_same_at_every_thread_layout(const std::vector<std::string>& arguments,
+                                        const RunOptions& options) {
   std::string shown;
   for (const std::string& argument : arguments) shown += " " + argument;
-  SCOPED_TRACE("-j 1 and -j 4 with" + shown);
   const RunTrace one = run_with_jobs(arguments, options, 1);
-  expect_same_traces(one, run_with_jobs(arguments, options, 4));
+  // Two: the writing thread converts too; four: a reading thread of its own.
+  for (unsigned jobs : {2u, 4u}) {
+    SCOPED_TRACE("-j 1 and -j " + std::to_string(jobs) + " with" + shown);
+    expect_same_traces(one, run_with_jobs(arguments, options, jobs));
+  }
 }

@@ -1,8 +1,9 @@
 // The promise of -j: a run on several threads leaves exactly what a run on
 // one thread leaves (its console on both streams, its status, and every file
 // it writes: the .pgn, another output, the error database), also when it
-// ends early. A run is made at -j 1 and again at -j 4 from the same folder,
-// put back as it was after each, and what each left is compared.
+// ends early. A run is made at -j 1 and again at -j 2 and -j 4 (the two
+// ways the threads share the work) from the same folder, put back as it was
+// after each, and what each left is compared.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ struct RunTrace {
 RunTrace run_with_jobs(const std::vector<std::string>& arguments, const RunOptions& options,
                        unsigned jobs);
 
-// Expects -j 1 and -j 4 to leave the same: streams, status, files.
-void expect_same_at_one_and_four_jobs(const std::vector<std::string>& arguments,
-                                      const RunOptions& options);
+// Expects -j 1, -j 2 and -j 4 to leave the same: streams, status, files.
+void expect_same_at_every_thread_layout(const std::vector<std::string>& arguments,
+                                        const RunOptions& options);
 void expect_same_traces(const RunTrace& one, const RunTrace& four);

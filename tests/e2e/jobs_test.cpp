@@ -1,4 +1,4 @@
-// Long runs at -j 1 and at -j 4: databases of thousands of games, so the
+// Long runs at -j 1, -j 2 and -j 4: databases of thousands of games, so the
 // parallel run goes through many blocks, with failures that land in the
 // middle of a later block. Each run must leave what one thread leaves.
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ FixtureDatabase clean_long_run(uint32_t games) {
 
 void expect_same_runs(E2eDatabase& db, const std::vector<std::vector<std::string>>& runs) {
   db.write();
-  for (const auto& arguments : runs) expect_same_at_one_and_four_jobs(arguments, db.options());
+  for (const auto& arguments : runs) expect_same_at_every_thread_layout(arguments, db.options());
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ TEST(Jobs, RandomScoresDatabaseWithEveryOption) {
       {"db"},
       {"-s", "db"},
   };
-  for (const auto& arguments : runs) expect_same_at_one_and_four_jobs(arguments, db.options());
+  for (const auto& arguments : runs) expect_same_at_every_thread_layout(arguments, db.options());
 }
 
 // The run stops at game 1400 for each reason a game can stop it; the games

@@ -90,7 +90,7 @@ TEST(Output, EarlyEndsOnStandardErrorAndFailedWritesNamingTheOutput) {
   RunOptions options;
   options.working_directory = db.folder.path();
   options.standard_output_file = "/dev/full";
-  expect_same_at_one_and_four_jobs({"-i", "-o", "-", "db"}, options);
+  expect_same_at_every_thread_layout({"-i", "-o", "-", "db"}, options);
   RunResult full_stdout = run_program({"-i", "-o", "-", "db"}, options);
   EXPECT_EQ(full_stdout.exit_status, 1);
   EXPECT_TRUE(full_stdout.standard_error.ends_with("\nWrite error -- <standard output>\n"))
@@ -157,7 +157,7 @@ TEST(Output, OverEitherDatabaseIsRefusedBeforeAnythingIsOpened) {
   RunOptions options;
   options.working_directory = folder;
   options.standard_output_file = folder / "db.bfi";
-  expect_same_at_one_and_four_jobs({"-o", "-", "db"}, options);
+  expect_same_at_every_thread_layout({"-o", "-", "db"}, options);
   RunResult onto_member = run_program({"-o", "-", "db"}, options);
   EXPECT_EQ(onto_member.exit_status, 1);
   EXPECT_EQ(onto_member.standard_error,
@@ -177,7 +177,7 @@ TEST(Output, AReaderThatClosesThePipeEndsTheRunQuietly) {
     options.working_directory = db.folder.path();
     options.program_name = "pawnshift";
     options.close_output_after = 0;
-    expect_same_at_one_and_four_jobs({"-i", "-o", "-", "db"}, options);
+    expect_same_at_every_thread_layout({"-i", "-o", "-", "db"}, options);
     RunResult closed = run_program({"-i", "-o", "-", "db"}, options);
     EXPECT_EQ(closed.exit_status, 1);
     EXPECT_EQ(closed.standard_error + summary(3, 2), read_to_end.standard_error);
