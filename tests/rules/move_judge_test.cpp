@@ -90,6 +90,13 @@ TEST(JudgeMove, PinsAndTheKingsOwnSafety) {
       {"4k3/8/8/8/8/8/5p2/4K3 w - -", "e1e2", MoveFault::none},
       {"4k3/8/8/8/8/4n3/8/5K2 w - -", "f1f2", MoveFault::none},
       {"4k3/8/8/8/8/4n3/8/5K2 w - -", "f1g2", MoveFault::own_king_in_check},  // knight
+      // Enemy pieces on the target's lines that do not attack it: a pawn, a
+      // knight and a rook far off, a bishop behind a piece; and a piece the
+      // king takes, which no longer covers the line behind it.
+      {"4k3/4p3/8/1r2n2b/8/5P2/8/4K3 w - -", "e1e2", MoveFault::none},
+      {"4r1k1/8/8/8/8/8/4p3/4K3 w - -", "e1e2", MoveFault::own_king_in_check},
+      {"4r1k1/8/8/4P3/8/8/4p3/4K3 w - -", "e1e2", MoveFault::none},
+      {"4k3/4P3/8/8/8/8/8/4R1K1 b - -", "e8e7", MoveFault::own_king_in_check},
       // In check, a move must end it: block or capture.
       {"4r1k1/8/8/8/R7/8/8/4K3 w - -", "a4e4", MoveFault::none},
       {"4r1k1/8/8/8/R7/8/8/4K3 w - -", "a4a5", MoveFault::own_king_in_check},
