@@ -12,6 +12,8 @@ namespace {
 constexpr uint32_t block_size = 1024;
 constexpr int directory_offset = 260;
 constexpr int descriptor_size = 23;
+// A pointers part's first pointer, that of name number 1, is at this byte.
+constexpr uint32_t first_pointer_offset = 25;
 
 constexpr const char* part_names[part_count] = {
     "Pointers to Names",      "Names",      "Index of Names",
@@ -74,23 +76,20 @@ bool seek_part(InputFile& lib, const BlockList& part, uint32_t offset) {
 }
 
 // Reads `count` bytes of a part from logical byte `offset`, crossing at most
-// one block boundary; false on a failed seek or a short read.
-bool read_part_bytes(InputFile& lib, const BlockList& part, uint32_t offset, uint8_t* out,
-                     uint32_t count) {
+// one block boundary.
+void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part,
+               uint32_t offset, uint8_t* out, uint32_t count) {
   uint32_t in_block = block_size - offset % block_size;
   uint32_t first = count < in_block ? count : in_block;
   if (first > 0 && (!seek_part(lib, part, offset) || lib.read(out, first) != first)) {
-    return false;
+    fail_read(lib_path);
   }
-  if (first == count) return true;
+  if (first == count) return;
   uint32_t rest = count - first;
-  return seek_part(lib, part, (offset / block_size + 1) * block_size) &&
-         lib.read(out + first, rest) == rest;
-}
-
-void read_part(InputFile& lib, const std::string& lib_path, const BlockList& part,
-               uint32_t offset, uint8_t* out, uint32_t count) {
-  if (!read_part_bytes(lib, part, offset, out, count)) fail_read(lib_path);
+  if (!seek_part(lib, part, (offset / block_size + 1) * block_size) ||
+      lib.read(out + first, rest) != rest) {
+    fail_read(lib_path);
+  }
 }
 
 // `count` bytes (1 to 255) of a part from logical byte `offset`: in place
@@ -147,7 +146,7 @@ NameText find_name(InputFile& lib, const std::string& lib_path, const NameLibrar
   if (number == 0) return {unknown_name, 1, sizeof unknown_name};
   const BlockList& pointers = library.block_lists[pointers_part];
   const BlockList& strings = library.block_lists[strings_part];
-  uint32_t pointer_offset = 4 * (static_cast<uint32_t>(number) - 1) + 25;
+  uint32_t pointer_offset = 4 * (static_cast<uint32_t>(number) - 1) + first_pointer_offset;
   size_t readable = 0;
   uint8_t pointer_bytes[4];
   const uint8_t* pointer = part_bytes(lib, lib_path, pointers, pointer_offset, 4, pointer_bytes,
@@ -180,28 +179,19 @@ void lookup_name(InputFile& lib, const std::string& lib_path, const NameLibrary&
 }
 
 uint16_t name_count(const NameLibrary& library, LibraryPart pointers_part) {
-  constexpr uint32_t first_pointer = 25;
   const uint32_t length = library.byte_lengths[pointers_part];
-  if (length < first_pointer) return 0;
-  return static_cast<uint16_t>(std::min<uint32_t>((length - first_pointer) / 4, 0xFFFF));
+  if (length < first_pointer_offset) return 0;
+  return static_cast<uint16_t>(std::min<uint32_t>((length - first_pointer_offset) / 4, 0xFFFF));
 }
 
 bool read_name_quietly(InputFile& lib, const NameLibrary& library, uint16_t number,
                        LibraryPart pointers_part, LibraryPart strings_part, NameBuffer& name) {
-  if (number == 0) {
-    name.length = 1;
-    name.text[0] = '?';
+  // The lookup itself, with its failure caught: a name read so can never
+  // differ from the one a game looks up.
+  try {
+    lookup_name(lib, std::string(), library, number, pointers_part, strings_part, name);
     return true;
-  }
-  const BlockList& strings = library.block_lists[strings_part];
-  uint8_t pointer[4];
-  if (!read_part_bytes(lib, library.block_lists[pointers_part],
-                       4 * (static_cast<uint32_t>(number) - 1) + 25, pointer, 4)) {
+  } catch (const ProcessExit&) {
     return false;
   }
-  const uint32_t name_offset = load_u32le(pointer);
-  if (!read_part_bytes(lib, strings, name_offset, &name.length, 1)) return false;
-  if (name.length == 0) return true;
-  return name_offset + 1 != 0 &&
-         read_part_bytes(lib, strings, name_offset + 1, name.text, name.length);
 }
