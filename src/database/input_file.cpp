@@ -8,6 +8,23 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// Reads up to `count` bytes at `offset` into `into`, as many calls as it
+// takes; fewer come back at the end of the file or on a read error.
+size_t read_at(int fd, uint8_t* into, size_t count, uint64_t offset) {
+  size_t got = 0;
+  while (got < count) {
+    ssize_t done = ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;
+    got += static_cast<size_t>(done);
+  }
+  return got;
+}
+
+}  // namespace
+
 InputFile::InputFile(size_t buffer_size)
     : buffer_(new uint8_t[buffer_size]), buffer_size_(buffer_size), bytes_(buffer_.get()) {}
 
@@ -85,16 +102,9 @@ void InputFile::preload(uint64_t max_bytes) {
   std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[file_size]);
   if (!whole) return;
   const size_t length = static_cast<size_t>(file_size);
-  size_t got = 0;
-  while (got < length) {
-    ssize_t done = ::pread(fd_, whole.get() + got, length - got, static_cast<off_t>(got));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) break;
-    got += static_cast<size_t>(done);
-  }
   // A file that failed or changed under the read is read on as before, and
   // its reads meet what it now holds.
-  if (got != length) return;
+  if (read_at(fd_, whole.get(), length, 0) != length) return;
   buffer_ = std::move(whole);
   buffer_size_ = length;
   bytes_ = buffer_.get();
@@ -110,13 +120,7 @@ bool InputFile::fill() {
   buffer_start_ = position_;
   buffer_length_ = 0;
   if (position_ > static_cast<uint64_t>(INT64_MAX)) return false;
-  while (buffer_length_ < buffer_size_) {
-    ssize_t got = ::pread(fd_, buffer_.get() + buffer_length_, buffer_size_ - buffer_length_,
-                          static_cast<off_t>(buffer_start_ + buffer_length_));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    buffer_length_ += static_cast<size_t>(got);
-  }
+  buffer_length_ = read_at(fd_, buffer_.get(), buffer_size_, buffer_start_);
   return buffer_length_ > 0;
 }
 
