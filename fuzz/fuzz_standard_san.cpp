@@ -226,9 +226,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* one_pass_end = nullptr;
     if (named && !is_castle_short(slot.move) && !is_castle_long(slot.move) &&
         (slot.pawn_code || slot.slot != 0 || fault == MoveFault::none)) {
-      one_pass_end = play_decoded_slot_move_by_chess_rules(
-          one_pass, side, one_pass_occupied, slot, pawn_slot_memory_of(position), one_pass_san);
+      PieceSquares squares = piece_squares_of(position, occupied);
+      one_pass_end = play_decoded_slot_move_by_chess_rules(one_pass, side, one_pass_occupied, slot,
+                                                           pawn_slot_memory_of(position),
+                                                           one_pass_san, squares);
       if (one_pass_end != nullptr && fault != MoveFault::none) __builtin_trap();
+      // The pieces' squares follow the move played.
+      if (one_pass_end != nullptr && squares != piece_squares_of(one_pass, one_pass_occupied)) {
+        __builtin_trap();
+      }
     }
     if (fault != MoveFault::none) break;
 

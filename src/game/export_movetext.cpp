@@ -10,20 +10,46 @@ void put_comment(ExportMovetext& movetext, std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     const std::string_view word = text.substr(at, end - at);
     const bool last = end >= text.size();
-    start_token(movetext, word.size() + first + last);
+    start_token(movetext);
     char*& out = movetext.text.at;
     if (first) *out++ = '{';
     std::memcpy(out, word.data(), word.size());
     out += word.size();
     if (last) *out++ = '}';
-    movetext.line_length += static_cast<uint32_t>(word.size() + first + last);
     first = false;
     at = end + 1;
   }
 }
 
+void wrap_export_lines(char* start, char* end) {
+  if (start == end) return;
+  *start = '\n';
+  // Every blank separates two tokens, so a line ends at the last blank that
+  // leaves it at most export_line_limit long: found going back from there,
+  // a few characters on a line of short tokens.
+  char* line = start + 1;
+  while (end - line > static_cast<ptrdiff_t>(export_line_limit)) {
+    char* blank = line + export_line_limit;
+    while (blank != line && *blank != ' ') --blank;
+    if (blank == line) {
+      // One token longer than a line: it ends the line it begins.
+      blank = line + export_line_limit + 1;
+      while (blank != end && *blank != ' ') ++blank;
+      if (blank == end) return;
+    }
+    *blank = '\n';
+    line = blank + 1;
+  }
+}
+
+void commit_export_movetext(ExportMovetext& movetext) {
+  wrap_export_lines(movetext.text.start, movetext.text.at);
+  commit_movetext(movetext.text, export_movetext_room);
+}
+
 void finish_export_movetext(ExportMovetext& movetext, int16_t result) {
   put_token(movetext, result_text(result));
+  wrap_export_lines(movetext.text.start, movetext.text.at);
   *movetext.text.at++ = '\n';
   *movetext.text.at++ = '\n';
   commit_movetext(movetext.text, export_movetext_room);

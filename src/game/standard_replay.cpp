@@ -11,6 +11,7 @@
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"
 #include "replay/move_legality.h"
+#include "replay/piece_squares.h"
 #include "replay/san_writer.h"
 #include "replay/slot_move.h"
 #include "rules/chess_rules.h"
@@ -69,7 +70,7 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   put_comment(movetext, comment);
   if (game.report.length > 0) print_move_report(game);
   if (game.report.stop_run) {
-    commit_movetext(movetext.text, export_movetext_room);
+    commit_export_movetext(movetext);
     throw ProcessExit{1, {}, {}};
   }
 }
@@ -126,18 +127,47 @@ void end_movetext_at(StandardReplay& game, ExportMovetext& movetext, std::string
   return errors_added;
 }
 
-// Lays out the move's tokens written in place from `san` to `end`, with
-// White's move number before them.
-void end_move_in_place(ExportMovetext& movetext, uint8_t side, char* san, char* end) {
-  if (side == colour_white) {
-    end_numbered_move_in_place(movetext, san, end);
-  } else {
-    end_token_in_place(movetext, end);
-  }
+// Where the pieces of the start position stand.
+const PieceSquares& start_piece_squares() {
+  static const PieceSquares squares = [] {
+    Position position;
+    DecoderState decoder;
+    setup_start_position(position, decoder);
+    return piece_squares_of(position, occupancy_of(position));
+  }();
+  return squares;
 }
 
 // A king's move of two files, which the decoder gives for castling.
 bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_long(move); }
+
+// The squares of the pieces after a legal move that apply_move has played
+// (`moved` and `target` the board bytes of its squares before): followed for
+// an ordinary move or capture and for castling (whose king and rook stood at
+// home with the squares between them empty), found anew from the board after
+// en passant or a promotion.
+[[gnu::noinline]] void follow_general_move(PieceSquares& squares, const Position& after,
+                                           uint8_t side, const Move& move, unsigned moved,
+                                           unsigned target, uint64_t occupied) {
+  if (is_castling(move)) {
+    const unsigned king = type_king | side;
+    const unsigned rook = type_rook | side;
+    move_piece_squares(squares, king, 0, move.from, move.to);
+    if (is_castle_short(move)) {
+      move_piece_squares(squares, rook, 0, move.from + 24u, move.from + 8u);  // h to f
+    } else {
+      move_piece_squares(squares, rook, 0, move.from - 32u, move.from - 8u);  // a to d
+    }
+    return;
+  }
+  const bool en_passant =
+      (moved & type_bits) == type_pawn && target == 0 && file_of(move.from) != file_of(move.to);
+  if (after.board[move.to] == moved && !en_passant) {
+    move_piece_squares(squares, moved, target, move.from, move.to);
+  } else {
+    squares = piece_squares_of(after, occupied);
+  }
+}
 
 }  // namespace
 
@@ -157,6 +187,9 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
   // Whether the side's pawn slots all hold pawns, for the plain path's
   // disambiguation; only a move played by apply_move can change it.
   PawnSlotMemory pawns = pawn_slot_memory_of(position);
+  // Where each kind of piece stands, for the tests of a king's step and the
+  // mate search; only a move played by apply_move is not followed move by move.
+  PieceSquares squares = start_piece_squares();
   // The half-move at `index`, played by `side`; false when the game ends there.
   const auto play_half_move = [&](int32_t index, uint8_t side) {
     // Out of check, a slot move other than castling is decoded, tested by
@@ -171,20 +204,22 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
       if (decode_slot_move(score, next, position, side, game.decoder, slot) &&
           (slot.pawn_code || slot.slot != 0 ||
            (!is_castling(slot.move) &&
-            judge_move(position, side, occupied, rights, slot.move, now) == MoveFault::none))) {
+            judge_move(position, side, occupied, rights, slot.move, now, squares) ==
+                MoveFault::none))) {
         char* const san =
             side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
         char* const end =
-            play_decoded_slot_move_by_chess_rules(position, side, occupied, slot, pawns, san);
+            play_decoded_slot_move_by_chess_rules(position, side, occupied, slot, pawns, san,
+                                                  squares);
         if (end != nullptr) [[likely]] {
           cursor = next;
           // Always, with no branch: whether rights remain changes within a game.
           update_castling_rights(rights, slot.move);
           if (end[-1] == '+') [[unlikely]] {
-            now = check_state(position, other_side(side), occupied, slot.move);
+            now = check_state(position, other_side(side), occupied, slot.move, squares);
             if (now == CheckState::mate) end[-1] = '#';
           }
-          end_move_in_place(movetext, side, san, end);
+          end_token_in_place(movetext, end);
           return true;
         }
       }
@@ -195,7 +230,7 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
     SlotMove slot;
     bool named = false;
     if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) return false;
-    const MoveFault fault = judge_move(position, side, occupied, rights, move, now);
+    const MoveFault fault = judge_move(position, side, occupied, rights, move, now, squares);
     if (fault != MoveFault::none) [[unlikely]] {
       error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
       return false;
@@ -211,10 +246,13 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
     // leaves, by apply_move. Should the replay ever refuse a move, its
     // report ends the game as a wrong move's does.
     int32_t errors_added = 0;
-    if (!named || !play_decoded_slot_move(position, side, occupied, slot)) [[unlikely]] {
+    if (!named || !play_decoded_slot_move(position, side, occupied, slot, &squares)) [[unlikely]] {
+      const unsigned moved = position.board[move.from];
+      const unsigned target = position.board[move.to];
       errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
                                 game.rules, game.report);
       pawns = pawn_slot_memory_of(position);
+      follow_general_move(squares, position, side, move, moved, target, occupied);
     }
     if (errors_added != 0) [[unlikely]] {
       // The SAN, still past the movetext's end, is copied into the comment
@@ -224,11 +262,11 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
       return false;
     }
     if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game
-    now = check_state(position, other_side(side), occupied, move);
+    now = check_state(position, other_side(side), occupied, move, squares);
     const std::string_view suffix = check_suffix_of(now);
     std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
     end += suffix.size();
-    end_move_in_place(movetext, side, san, end);
+    end_token_in_place(movetext, end);
     return true;
   };
   // White moves at even indexes and Black at odd ones; taken in pairs, each

@@ -10,6 +10,7 @@
 #include "replay/line_tables.h"
 #include "replay/move_decoder.h"
 #include "replay/move_legality.h"
+#include "replay/piece_squares.h"
 #include "replay/plain_legality.h"
 #include "replay/san_writer.h"
 #include "replay/slot_search.h"
@@ -125,9 +126,11 @@ struct CastlingResult {
 // another piece's; each kind is compiled apart. Returns the end of the SAN,
 // or nullptr having changed nothing. Without `with_san` no SAN is written
 // (the end returned is `san` itself) and castling is left to the general path.
+// With `squares` (not null) castling is left to it too, and the squares of
+// the pieces follow the move.
 template <bool pawn_move, bool king_move = false, bool with_san = true, bool chess_tests = false>
 char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const SlotMove& named,
-                 const PawnSlotMemory& pawns, char* san) {
+                 const PawnSlotMemory& pawns, char* san, PieceSquares* squares = nullptr) {
   // Whole 64-bit integers from here on, each in its range: the compiler then
   // needs no mask and no widening at the table lookups.
   const size_t piece = pawn_move ? type_pawn : king_move ? type_king : named.move.piece & 7u;
@@ -168,7 +171,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     if (position.board[to] == 0 && !double_step && to != from + direction) [[unlikely]]
       return nullptr;
   } else if (king_move && (to == from + 16 || to + 16 == from)) [[unlikely]] {
-    if constexpr (!with_san) return nullptr;
+    if (!with_san || squares != nullptr) return nullptr;
     const CastlingResult castling = play_castling(position, side, occupied, move_of(), san);
     occupied = castling.occupied;
     return castling.end;
@@ -233,6 +236,7 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     at += discovered | direct;
   }
 
+  const unsigned target = position.board[to];
   const int mover = named.slot;
   const int captured =
       first_slot_or_0(uncaptured_on_square(opponent_list, static_cast<Square>(to)));
@@ -255,6 +259,11 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
   const int c = white ? 0 : 1;
   position.double_step_pawn[1 - c] = 0;
   if (double_step) position.double_step_pawn[c] = static_cast<uint8_t>(mover);
+  // Last: no board byte is read after these stores.
+  if (squares != nullptr) {
+    move_piece_squares(*squares, colour + static_cast<unsigned>(piece), target,
+                       static_cast<unsigned>(from), static_cast<unsigned>(to));
+  }
   return at;
 }
 
@@ -273,15 +282,16 @@ char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
 }
 
 bool play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
-                            const SlotMove& named) {
+                            const SlotMove& named, PieceSquares* squares) {
   const PawnSlotMemory unused;
   char nothing;  // the SAN's place, never written
-  return (named.pawn_code
-              ? play_plain<true, false, false>(position, side, occupied, named, unused, &nothing)
+  return (named.pawn_code ? play_plain<true, false, false>(position, side, occupied, named, unused,
+                                                           &nothing, squares)
           : named.slot == 0
-              ? play_plain<false, true, false>(position, side, occupied, named, unused, &nothing)
+              ? play_plain<false, true, false>(position, side, occupied, named, unused, &nothing,
+                                               squares)
               : play_plain<false, false, false>(position, side, occupied, named, unused,
-                                                &nothing)) != nullptr;
+                                                &nothing, squares)) != nullptr;
 }
 
 char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
@@ -294,10 +304,12 @@ char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupie
 
 char* play_decoded_slot_move_by_chess_rules(Position& position, uint8_t side, uint64_t& occupied,
                                             const SlotMove& named, const PawnSlotMemory& pawns,
-                                            char* san) {
-  return named.pawn_code
-             ? play_plain<true, false, true, true>(position, side, occupied, named, pawns, san)
+                                            char* san, PieceSquares& squares) {
+  return named.pawn_code ? play_plain<true, false, true, true>(position, side, occupied, named,
+                                                              pawns, san, &squares)
          : named.slot == 0
-             ? play_plain<false, true, true, true>(position, side, occupied, named, pawns, san)
-             : play_plain<false, false, true, true>(position, side, occupied, named, pawns, san);
+             ? play_plain<false, true, true, true>(position, side, occupied, named, pawns, san,
+                                                   &squares)
+             : play_plain<false, false, true, true>(position, side, occupied, named, pawns, san,
+                                                    &squares);
 }

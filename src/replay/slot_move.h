@@ -9,6 +9,7 @@
 #include <span>
 
 #include "replay/move_decoder.h"
+#include "replay/piece_squares.h"
 #include "replay/position.h"
 #include "replay/slot_search.h"
 
@@ -39,9 +40,10 @@ char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
 // The same for a slot move that decode_slot_move has just decoded on this
 // position, writing no SAN: true when it was plain and is played, false,
 // having changed nothing, for any other (castling among them), which the
-// general path then plays.
+// general path then plays. With `squares`, castling is left to the
+// general path too and the squares follow the move played.
 bool play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
-                            const SlotMove& named);
+                            const SlotMove& named, PieceSquares* squares = nullptr);
 // The same writing the SAN at `san` as play_slot_move does (castling
 // included); returns the end of the SAN, or nullptr having changed nothing.
 char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
@@ -50,6 +52,7 @@ char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupie
 // the rules of chess that plain_legality.h gives (a king's step is not
 // tested: its safety is the caller's to judge). Out of check, a move other
 // than castling that it plays, with a king's step judged safe, is legal.
+// Castling is left to the general path; `squares` follow the move played.
 char* play_decoded_slot_move_by_chess_rules(Position& position, uint8_t side, uint64_t& occupied,
                                             const SlotMove& named, const PawnSlotMemory& pawns,
-                                            char* san);
+                                            char* san, PieceSquares& squares);

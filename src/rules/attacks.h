@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "replay/line_tables.h"
+#include "replay/piece_squares.h"
 #include "replay/position.h"
 
 #if defined(__SSE2__)
@@ -340,4 +341,12 @@ inline PieceSets piece_sets_of(const Position& position, uint8_t side) {
           squares_holding(position, static_cast<uint8_t>(type_rook | side)) | queens,
           squares_holding(position, static_cast<uint8_t>(type_bishop | side)) | queens};
 #endif
+}
+
+// A side's pieces in those sets, from squares kept move by move.
+inline PieceSets piece_sets_of(const PieceSquares& squares, uint8_t side) {
+  const unsigned colour = side == colour_white ? colour_white : colour_black;
+  const uint64_t queens = squares.of[colour | type_queen];
+  return {squares.of[colour | type_pawn], squares.of[colour | type_knight],
+          squares.of[colour | type_rook] | queens, squares.of[colour | type_bishop] | queens};
 }

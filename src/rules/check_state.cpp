@@ -6,6 +6,7 @@
 #include "replay/line_tables.h"
 #include "rules/attacks.h"
 #include "rules/chess_rules.h"
+#include "common/invariant.h"
 
 namespace {
 
@@ -13,9 +14,11 @@ namespace {
 // enemy piece attacks once it stands there. The enemy's pieces are found
 // once, from the whole board, for all the steps; a piece taken by the step
 // attacks nothing, and the king's own square no longer blocks a line.
-bool king_can_step(const Position& position, uint8_t side, Square king, uint64_t occupied) {
+bool king_can_step(const Position& position, uint8_t side, Square king, uint64_t occupied,
+                   const PieceSquares* squares) {
   const uint8_t enemy = other_side(side);
-  const PieceSets sets = piece_sets_of(position, enemy);
+  const PieceSets sets =
+      squares != nullptr ? piece_sets_of(*squares, enemy) : piece_sets_of(position, enemy);
   const uint64_t straight = sets.straight;
   const uint64_t diagonal = sets.diagonal;
   const uint64_t knights = sets.knights;
@@ -107,9 +110,9 @@ bool en_passant_escapes(const Position& position, uint8_t side, Square king, uin
 }
 
 bool has_legal_reply(const Position& position, uint8_t side, uint64_t occupied,
-                     uint64_t checkers) {
+                     uint64_t checkers, const PieceSquares* squares) {
   const Square king = king_square(position, side);
-  if (king_can_step(position, side, king, occupied)) return true;
+  if (king_can_step(position, side, king, occupied, squares)) return true;
   if ((checkers & (checkers - 1)) != 0) return false;  // double check: only the king may move
   const Square checker = lowest_square(checkers);
   const uint64_t others = ~square_bit(king);
@@ -151,9 +154,10 @@ bool has_legal_reply(const Position& position, uint8_t side, uint64_t occupied,
 
 // Check or mate, once the side's king is known to be attacked by `checkers`.
 [[gnu::noinline]] CheckState check_or_mate(const Position& position, uint8_t side,
-                                           uint64_t occupied, uint64_t checkers) {
-  return has_legal_reply(position, side, occupied, checkers) ? CheckState::check
-                                                              : CheckState::mate;
+                                           uint64_t occupied, uint64_t checkers,
+                                           const PieceSquares* squares) {
+  return has_legal_reply(position, side, occupied, checkers, squares) ? CheckState::check
+                                                                       : CheckState::mate;
 }
 
 }  // namespace
@@ -163,11 +167,13 @@ CheckState check_state(const Position& position, uint8_t side, uint64_t occupied
   const Square king = king_square(position, side);
   if (!is_attacked(position, king, other_side(side), occupied, 0)) return CheckState::none;
   return check_or_mate(position, side, occupied,
-                       attackers_to(position, king, other_side(side), occupied));
+                       attackers_to(position, king, other_side(side), occupied), nullptr);
 }
 
-CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
-                       const Move& played) {
+namespace {
+
+CheckState check_state_after(const Position& position, uint8_t side, uint64_t occupied,
+                             const Move& played, const PieceSquares* squares) {
   side = side == colour_white ? colour_white : colour_black;
   const unsigned from = played.from & 63;
   const unsigned to = played.to & 63;
@@ -189,7 +195,20 @@ CheckState check_state(const Position& position, uint8_t side, uint64_t occupied
     checkers |= en_passant_or_castling_checker(position, side, occupied, from, to);
   }
   if (checkers == 0) return CheckState::none;
-  return check_or_mate(position, side, occupied, checkers);
+  return check_or_mate(position, side, occupied, checkers, squares);
+}
+
+}  // namespace
+
+CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
+                       const Move& played) {
+  return check_state_after(position, side, occupied, played, nullptr);
+}
+
+CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
+                       const Move& played, const PieceSquares& squares) {
+  PAWNSHIFT_ASSERT(squares == piece_squares_of(position, occupancy_of(position)));
+  return check_state_after(position, side, occupied, played, &squares);
 }
 
 std::string_view check_suffix_of(CheckState state) {

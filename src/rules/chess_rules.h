@@ -69,6 +69,11 @@ MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
 // are looked at, which makes the common move a few table lookups.
 MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
                      const CastlingRights& rights, const Move& move, CheckState now);
+// The same for a caller that keeps `squares` up to date with the board.
+struct PieceSquares;
+MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
+                     const CastlingRights& rights, const Move& move, CheckState now,
+                     const PieceSquares& squares);
 
 // For the side to move out of check, whether `move` is legal once the
 // replay's plain path (play_decoded_slot_move) has played it from this very
@@ -103,5 +108,8 @@ CheckState check_state(const Position& position, uint8_t side, uint64_t occupied
 // looked at before the mate search.
 CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
                        const Move& played);
+// The same for a caller that keeps `squares` up to date with the board.
+CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
+                       const Move& played, const PieceSquares& squares);
 // "", "+" or "#".
 std::string_view check_suffix_of(CheckState state);

@@ -5,6 +5,8 @@
 // and afterwards the own king is not attacked.
 #include <array>
 
+#include "common/invariant.h"
+
 #include "replay/line_tables.h"
 #include "replay/plain_legality.h"
 #include "rules/attacks.h"
@@ -168,13 +170,15 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
 // and leaper would often be mispredicted): the enemy's pieces found from
 // the whole board at once, and the first piece on each ray looked at only
 // when an enemy slider shares a line with the square at all. A piece taken
-// on `to` attacks nothing.
+// on `to` attacks nothing. The enemy's pieces come from `squares` when the
+// caller keeps them, else from the whole board at once.
 [[gnu::noinline]] bool king_step_safe(const Position& position, uint8_t side, uint64_t occupied,
-                                      unsigned from, unsigned to) {
+                                      unsigned from, unsigned to, const PieceSquares* squares) {
   const uint8_t enemy = other_side(side);
   const auto target = static_cast<Square>(to);
   const uint64_t to_bit = uint64_t{1} << to;
-  const PieceSets sets = piece_sets_of(position, enemy);
+  const PieceSets sets =
+      squares != nullptr ? piece_sets_of(*squares, enemy) : piece_sets_of(position, enemy);
   const uint64_t leapers = (sets.pawns & pawn_attacks(side, target)) |
                            (sets.knights & knight_attacks(target)) |
                            (king_attacks(target) & square_bit(king_square(position, enemy)));
@@ -196,7 +200,7 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
 // from-squares share no free line with the king. False means "look closer",
 // not "illegal": judge then finds the fault, or the rarer legal move.
 inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t occupied,
-                             const Move& move, bool in_check) {
+                             const Move& move, bool in_check, const PieceSquares* squares) {
   const unsigned from = move.from & 63;
   const unsigned to = move.to & 63;
   const unsigned type = position.board[from] ^ side;  // 1..6 for a piece of the side
@@ -212,7 +216,7 @@ inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t oc
     if (!is_plain_pawn_step(position, side, from, to, target, move.piece)) return false;
   } else if (type == type_king) {
     return move.piece == type && (king_attacks(from) & to_bit) != 0 &&
-           king_step_safe(position, side, occupied, from, to);
+           king_step_safe(position, side, occupied, from, to, squares);
   } else {
     return false;
   }
@@ -224,8 +228,9 @@ inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t oc
 }
 
 MoveFault judge_known(const Position& position, uint8_t side, uint64_t occupied,
-                      const CastlingRights& rights, const Move& move, CheckKnown check) {
-  if (is_plainly_legal(position, side, occupied, move, check == CheckKnown::in_check)) {
+                      const CastlingRights& rights, const Move& move, CheckKnown check,
+                      const PieceSquares* squares = nullptr) {
+  if (is_plainly_legal(position, side, occupied, move, check == CheckKnown::in_check, squares)) {
     return MoveFault::none;
   }
   return judge(position, side, occupied, rights, move, check);
@@ -257,6 +262,16 @@ MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
   side = side == colour_white ? colour_white : colour_black;
   return judge_known(position, side, occupied, rights, move,
                      now == CheckState::none ? CheckKnown::not_in_check : CheckKnown::in_check);
+}
+
+MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
+                     const CastlingRights& rights, const Move& move, CheckState now,
+                     const PieceSquares& squares) {
+  side = side == colour_white ? colour_white : colour_black;
+  PAWNSHIFT_ASSERT(squares == piece_squares_of(position, occupancy_of(position)));
+  return judge_known(position, side, occupied, rights, move,
+                     now == CheckState::none ? CheckKnown::not_in_check : CheckKnown::in_check,
+                     &squares);
 }
 
 bool is_legal_once_played_plainly(const Position& position, uint8_t side, const Move& move) {

@@ -106,8 +106,9 @@ TEST(CorpusGames, TheOnePassWritesTheStandardSanOutOfCheck) {
         Position played = setup.position;
         uint64_t occupied = setup.occupied;
         char san[16];
+        PieceSquares squares = piece_squares_of(played, occupied);
         const char* end = play_decoded_slot_move_by_chess_rules(
-            played, setup.side, occupied, slot, pawn_slot_memory_of(setup.position), san);
+            played, setup.side, occupied, slot, pawn_slot_memory_of(setup.position), san, squares);
         if (end != nullptr) {
           ++taken;
           checks += state != CheckState::none;
@@ -119,6 +120,7 @@ TEST(CorpusGames, TheOnePassWritesTheStandardSanOutOfCheck) {
               << where;
           ASSERT_EQ(std::memcmp(&played, &after.position, sizeof played), 0) << where;
           ASSERT_EQ(occupied, after.occupied) << where;
+          ASSERT_EQ(squares, piece_squares_of(after.position, after.occupied)) << where;
         }
       }
       Move decoded{};

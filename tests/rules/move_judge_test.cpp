@@ -288,13 +288,18 @@ TEST(JudgeMove, TestsLeftByTheReplaysOnePass) {
     Position played = setup.position;
     uint64_t occupied = setup.occupied;
     char san[16];
+    const PieceSquares squares_before = piece_squares_of(played, occupied);
+    PieceSquares squares = squares_before;
     const bool taken = play_decoded_slot_move_by_chess_rules(played, setup.side, occupied, named,
-                                                             pawn_slot_memory_of(played),
-                                                             san) != nullptr;
+                                                             pawn_slot_memory_of(played), san,
+                                                             squares) != nullptr;
     EXPECT_EQ(taken, c.legal_once_played) << c.fen << "  " << c.uci << ", in the plain path";
     if (!taken) {
       EXPECT_EQ(std::memcmp(&played, &setup.position, sizeof played), 0) << c.uci;
       EXPECT_EQ(occupied, setup.occupied) << c.uci;
+      EXPECT_EQ(squares, squares_before) << c.uci;
+    } else {
+      EXPECT_EQ(squares, piece_squares_of(played, occupied)) << c.uci;
     }
   }
 }
