@@ -109,10 +109,10 @@ bool en_passant_escapes(const Position& position, uint8_t side, Square king, uin
   return false;
 }
 
-bool has_legal_reply(const Position& position, uint8_t side, uint64_t occupied,
-                     uint64_t checkers, const PieceSquares* squares) {
+// A legal reply other than a king's step.
+[[gnu::noinline]] bool has_other_legal_reply(const Position& position, uint8_t side,
+                                             uint64_t occupied, uint64_t checkers) {
   const Square king = king_square(position, side);
-  if (king_can_step(position, side, king, occupied, squares)) return true;
   if ((checkers & (checkers - 1)) != 0) return false;  // double check: only the king may move
   const Square checker = lowest_square(checkers);
   const uint64_t others = ~square_bit(king);
@@ -152,12 +152,14 @@ bool has_legal_reply(const Position& position, uint8_t side, uint64_t occupied,
   return checks ? square_bit(rook) : 0;
 }
 
-// Check or mate, once the side's king is known to be attacked by `checkers`.
-[[gnu::noinline]] CheckState check_or_mate(const Position& position, uint8_t side,
-                                           uint64_t occupied, uint64_t checkers,
-                                           const PieceSquares* squares) {
-  return has_legal_reply(position, side, occupied, checkers, squares) ? CheckState::check
-                                                                       : CheckState::mate;
+// Check or mate, once the side's king is known to be attacked by `checkers`:
+// most checks are answered by a king's step, looked for first.
+inline CheckState check_or_mate(const Position& position, uint8_t side, uint64_t occupied,
+                                uint64_t checkers, const PieceSquares* squares) {
+  const bool reply =
+      king_can_step(position, side, king_square(position, side), occupied, squares) ||
+      has_other_legal_reply(position, side, occupied, checkers);
+  return reply ? CheckState::check : CheckState::mate;
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
 // when an enemy slider shares a line with the square at all. A piece taken
 // on `to` attacks nothing. The enemy's pieces come from `squares` when the
 // caller keeps them, else from the whole board at once.
-[[gnu::noinline]] bool king_step_safe(const Position& position, uint8_t side, uint64_t occupied,
+inline bool king_step_safe(const Position& position, uint8_t side, uint64_t occupied,
                                       unsigned from, unsigned to, const PieceSquares* squares) {
   const uint8_t enemy = other_side(side);
   const auto target = static_cast<Square>(to);
