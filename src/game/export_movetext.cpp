@@ -1,5 +1,11 @@
 #include "game/export_movetext.h"
 
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void put_comment(ExportMovetext& movetext, std::string_view text) {
   // "{" joins the first word and "}" the last, so that no line begins or
   // ends with a blank inside the braces either.
@@ -21,6 +27,28 @@ void put_comment(ExportMovetext& movetext, std::string_view text) {
   }
 }
 
+namespace {
+
+// The last blank in [line, last], or `line` when there is none. The sixteen
+// characters up to `last` are looked at together: a blank is nearly always
+// among them, found with no branch on where.
+char* last_blank_up_to(char* line, char* last) {
+#if defined(__SSE2__)
+  if (last - line >= 15) {
+    char* const window = last - 15;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    const auto blanks = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    if (blanks != 0) return window + (31 - __builtin_clz(blanks));
+    last = window;
+  }
+#endif
+  while (last != line && *last != ' ') --last;
+  return last;
+}
+
+}  // namespace
+
 void wrap_export_lines(char* start, char* end) {
   if (start == end) return;
   *start = '\n';
@@ -29,8 +57,7 @@ void wrap_export_lines(char* start, char* end) {
   // a few characters on a line of short tokens.
   char* line = start + 1;
   while (end - line > static_cast<ptrdiff_t>(export_line_limit)) {
-    char* blank = line + export_line_limit;
-    while (blank != line && *blank != ' ') --blank;
+    char* blank = last_blank_up_to(line, line + export_line_limit);
     if (blank == line) {
       // One token longer than a line: it ends the line it begins.
       blank = line + export_line_limit + 1;

@@ -37,3 +37,11 @@ inline void move_piece_squares(PieceSquares& squares, unsigned moved, unsigned t
   squares.of[target & 15] &= ~to_bit;
   squares.of[moved & 15] ^= (uint64_t{1} << (from & 63)) | to_bit;
 }
+
+// Every piece of `side` (colour_white or colour_black).
+inline uint64_t side_squares(const PieceSquares& squares, uint8_t side) {
+  const unsigned colour = side == colour_white ? colour_white : colour_black;
+  return squares.of[colour | type_pawn] | squares.of[colour | type_knight] |
+         squares.of[colour | type_bishop] | squares.of[colour | type_rook] |
+         squares.of[colour | type_queen] | squares.of[colour | type_king];
+}

@@ -350,3 +350,25 @@ inline PieceSets piece_sets_of(const PieceSquares& squares, uint8_t side) {
   return {squares.of[colour | type_pawn], squares.of[colour | type_knight],
           squares.of[colour | type_rook] | queens, squares.of[colour | type_bishop] | queens};
 }
+
+// Whether no piece of `sets` (the enemy's of a side) attacks `square` once a
+// piece of the side has gone from `from` to `to`, a piece of the enemy's on
+// `to` being taken (and so attacking nothing). `enemy_king` is the enemy
+// king's square. The leapers are told at once; a slider only when it shares
+// a line with the square, most often none.
+inline bool unattacked_after(const PieceSets& sets, Square enemy_king, Square square,
+                             uint8_t side, uint64_t occupied, unsigned from, unsigned to) {
+  const uint64_t to_bit = uint64_t{1} << (to & 63);
+  const uint64_t leapers = (sets.pawns & pawn_attacks(side, square)) |
+                           (sets.knights & knight_attacks(square)) |
+                           (king_attacks(square) & square_bit(enemy_king));
+  if ((leapers & ~to_bit) != 0) return false;
+  const uint64_t sliders = ((sets.straight & checks_of(type_rook, square)) |
+                            (sets.diagonal & checks_of(type_bishop, square))) &
+                           ~to_bit;
+  const uint64_t after = (occupied & ~(uint64_t{1} << (from & 63))) | to_bit;
+  for (uint64_t squares = sliders; squares != 0; squares &= squares - 1) {
+    if ((squares_between(lowest_square(squares), square) & after) == 0) return false;
+  }
+  return true;
+}

@@ -11,18 +11,28 @@
 namespace {
 
 // Whether the side's king, in check on `king`, can step to a square that no
-// enemy piece attacks once it stands there. The enemy's pieces are found
-// once, from the whole board, for all the steps; a piece taken by the step
-// attacks nothing, and the king's own square no longer blocks a line.
+// enemy piece attacks once it stands there: not onto its own pieces, and
+// not onto a square that the enemy's pawns, knights or king attack (all
+// found at once, so those steps are never looked at one by one).
 bool king_can_step(const Position& position, uint8_t side, Square king, uint64_t occupied,
-                   const PieceSquares* squares) {
+                   const PieceSquares& squares) {
   const uint8_t enemy = other_side(side);
-  const PieceSets sets =
-      squares != nullptr ? piece_sets_of(*squares, enemy) : piece_sets_of(position, enemy);
-  const uint64_t straight = sets.straight;
-  const uint64_t diagonal = sets.diagonal;
-  const uint64_t knights = sets.knights;
+  const PieceSets sets = piece_sets_of(squares, enemy);
+  const Square enemy_king = king_square(position, enemy);
+  // (A pawn never stands on its last rank, whose bits would otherwise wrap
+  // into the next file.)
+  constexpr uint64_t first_rank = 0x0101010101010101;
+  constexpr uint64_t last_rank = first_rank << 7;
   const uint64_t pawns = sets.pawns;
+  const uint64_t pawn_attacked = enemy == colour_black
+                                     ? ((pawns & ~first_rank) << 7) | ((pawns & ~first_rank) >> 9)
+                                     : ((pawns & ~last_rank) << 9) | ((pawns & ~last_rank) >> 7);
+  uint64_t leaper_attacked = pawn_attacked | king_attacks(enemy_king);
+  for (uint64_t knights = sets.knights; knights != 0; knights &= knights - 1) {
+    leaper_attacked |= knight_attacks(lowest_square(knights));
+  }
+  // A slider taken by the step attacks nothing, and the king's own square
+  // no longer blocks a line.
   const uint64_t without_king = occupied & ~square_bit(king);
   const auto line_attack = [&](uint64_t sliders, Square to) {
     for (; sliders != 0; sliders &= sliders - 1) {
@@ -30,28 +40,14 @@ bool king_can_step(const Position& position, uint8_t side, Square king, uint64_t
     }
     return false;
   };
-  // Every square the enemy's pawns, knights and king attack, at once: the
-  // steps onto them are never looked at one by one. (A pawn never stands on
-  // its last rank, whose bits would otherwise wrap into the next file.)
-  constexpr uint64_t first_rank = 0x0101010101010101;
-  constexpr uint64_t last_rank = first_rank << 7;
-  const uint64_t pawn_attacked = enemy == colour_black
-                                     ? ((pawns & ~first_rank) << 7) | ((pawns & ~first_rank) >> 9)
-                                     : ((pawns & ~last_rank) << 9) | ((pawns & ~last_rank) >> 7);
-  uint64_t leaper_attacked = pawn_attacked | king_attacks(king_square(position, enemy));
-  for (uint64_t squares = knights; squares != 0; squares &= squares - 1) {
-    leaper_attacked |= knight_attacks(lowest_square(squares));
-  }
-  for (uint64_t steps = king_attacks(king) & ~leaper_attacked; steps != 0; steps &= steps - 1) {
+  for (uint64_t steps = king_attacks(king) & ~leaper_attacked & ~side_squares(squares, side);
+       steps != 0; steps &= steps - 1) {
     const Square to = lowest_square(steps);
-    const uint8_t target = position.board[to];
-    if (target != 0 && (target & colour_black) == side) continue;
     const uint64_t live = ~square_bit(to);
-    if (line_attack(checks_of(type_rook, to) & straight & live, to) ||
-        line_attack(checks_of(type_bishop, to) & diagonal & live, to)) {
-      continue;
+    if (!line_attack(checks_of(type_rook, to) & sets.straight & live, to) &&
+        !line_attack(checks_of(type_bishop, to) & sets.diagonal & live, to)) {
+      return true;
     }
-    return true;
   }
   return false;
 }
@@ -155,7 +151,7 @@ bool en_passant_escapes(const Position& position, uint8_t side, Square king, uin
 // Check or mate, once the side's king is known to be attacked by `checkers`:
 // most checks are answered by a king's step, looked for first.
 inline CheckState check_or_mate(const Position& position, uint8_t side, uint64_t occupied,
-                                uint64_t checkers, const PieceSquares* squares) {
+                                uint64_t checkers, const PieceSquares& squares) {
   const bool reply =
       king_can_step(position, side, king_square(position, side), occupied, squares) ||
       has_other_legal_reply(position, side, occupied, checkers);
@@ -169,13 +165,14 @@ CheckState check_state(const Position& position, uint8_t side, uint64_t occupied
   const Square king = king_square(position, side);
   if (!is_attacked(position, king, other_side(side), occupied, 0)) return CheckState::none;
   return check_or_mate(position, side, occupied,
-                       attackers_to(position, king, other_side(side), occupied), nullptr);
+                       attackers_to(position, king, other_side(side), occupied),
+                       piece_squares_of(position, occupied));
 }
 
 namespace {
 
 CheckState check_state_after(const Position& position, uint8_t side, uint64_t occupied,
-                             const Move& played, const PieceSquares* squares) {
+                             const Move& played, const PieceSquares& squares) {
   side = side == colour_white ? colour_white : colour_black;
   const unsigned from = played.from & 63;
   const unsigned to = played.to & 63;
@@ -204,13 +201,37 @@ CheckState check_state_after(const Position& position, uint8_t side, uint64_t oc
 
 CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
                        const Move& played) {
-  return check_state_after(position, side, occupied, played, nullptr);
+  return check_state_after(position, side, occupied, played, piece_squares_of(position, occupied));
 }
 
 CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
                        const Move& played, const PieceSquares& squares) {
   PAWNSHIFT_ASSERT(squares == piece_squares_of(position, occupancy_of(position)));
-  return check_state_after(position, side, occupied, played, &squares);
+  (void)played;  // the squares kept show every checker at once
+  side = side == colour_white ? colour_white : colour_black;
+  const Square king = king_square(position, side);
+  const PieceSets mover = piece_sets_of(squares, other_side(side));
+  // The pawns and knights that attack the king, then the sliders that share
+  // a line with it with nothing between (most often none shares one).
+  uint64_t checkers =
+      (mover.pawns & pawn_attacks(side, king)) | (mover.knights & knight_attacks(king));
+  uint64_t sliders = (mover.straight & checks_of(type_rook, king)) |
+                     (mover.diagonal & checks_of(type_bishop, king));
+  // The first two looked at whether they are there or not, with no branch
+  // (a loop's end would be mispredicted as often as not); a missing one
+  // stands in as h8 and counts for nothing.
+  const auto look_at_first = [&] {
+    const uint64_t present = 0 - uint64_t{sliders != 0};
+    const Square slider = lowest_square(sliders | uint64_t{1} << 63);
+    const uint64_t free = 0 - uint64_t{(squares_between(slider, king) & occupied) == 0};
+    checkers |= square_bit(slider) & free & present;
+    sliders &= sliders - 1;
+  };
+  look_at_first();
+  look_at_first();
+  while (sliders != 0) [[unlikely]] look_at_first();
+  if (checkers == 0) return CheckState::none;
+  return check_or_mate(position, side, occupied, checkers, squares);
 }
 
 std::string_view check_suffix_of(CheckState state) {

@@ -158,39 +158,19 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
 // Whether the side's king, in check now, is unattacked once a piece of the
 // side has made an ordinary move or capture from `from` to `to`.
 [[gnu::noinline]] bool check_ended_by(const Position& position, uint8_t side, uint64_t occupied,
-                                      unsigned from, unsigned to) {
-  const uint64_t to_bit = uint64_t{1} << to;
-  const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
-  return !is_attacked(position, king_square(position, side), other_side(side), after, to_bit);
+                                      unsigned from, unsigned to, const PieceSquares& squares) {
+  const uint8_t enemy = other_side(side);
+  return unattacked_after(piece_sets_of(squares, enemy), king_square(position, enemy),
+                          king_square(position, side), side, occupied, from, to);
 }
 
 // Whether the side's king may step from `from` to `to`: no enemy piece
-// attacks that square once the king has left its own. Most steps are safe,
-// so every test is made, with no branch on the board's shape (one per ray
-// and leaper would often be mispredicted): the enemy's pieces found from
-// the whole board at once, and the first piece on each ray looked at only
-// when an enemy slider shares a line with the square at all. A piece taken
-// on `to` attacks nothing. The enemy's pieces come from `squares` when the
-// caller keeps them, else from the whole board at once.
+// attacks that square once the king has left its own.
 inline bool king_step_safe(const Position& position, uint8_t side, uint64_t occupied,
-                                      unsigned from, unsigned to, const PieceSquares* squares) {
+                           unsigned from, unsigned to, const PieceSquares& squares) {
   const uint8_t enemy = other_side(side);
-  const auto target = static_cast<Square>(to);
-  const uint64_t to_bit = uint64_t{1} << to;
-  const PieceSets sets =
-      squares != nullptr ? piece_sets_of(*squares, enemy) : piece_sets_of(position, enemy);
-  const uint64_t leapers = (sets.pawns & pawn_attacks(side, target)) |
-                           (sets.knights & knight_attacks(target)) |
-                           (king_attacks(target) & square_bit(king_square(position, enemy)));
-  if ((leapers & ~to_bit) != 0) return false;
-  const uint64_t sliders = ((sets.straight & checks_of(type_rook, to)) |
-                            (sets.diagonal & checks_of(type_bishop, to))) &
-                           ~to_bit;
-  const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
-  for (uint64_t squares = sliders; squares != 0; squares &= squares - 1) {
-    if ((squares_between(lowest_square(squares), target) & after) == 0) return false;
-  }
-  return true;
+  return unattacked_after(piece_sets_of(squares, enemy), king_square(position, enemy),
+                          static_cast<Square>(to), side, occupied, from, to);
 }
 
 // The common legal move, told in a few lookups: a plain move or capture of
@@ -200,7 +180,7 @@ inline bool king_step_safe(const Position& position, uint8_t side, uint64_t occu
 // from-squares share no free line with the king. False means "look closer",
 // not "illegal": judge then finds the fault, or the rarer legal move.
 inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t occupied,
-                             const Move& move, bool in_check, const PieceSquares* squares) {
+                             const Move& move, bool in_check, const PieceSquares& squares) {
   const unsigned from = move.from & 63;
   const unsigned to = move.to & 63;
   const unsigned type = position.board[from] ^ side;  // 1..6 for a piece of the side
@@ -221,7 +201,7 @@ inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t oc
     return false;
   }
   if (in_check) [[unlikely]]
-    return check_ended_by(position, side, occupied, from, to);
+    return check_ended_by(position, side, occupied, from, to, squares);
   const uint64_t after = (occupied & ~(uint64_t{1} << from)) | to_bit;
   return attacker_through(position, king_square(position, side), static_cast<Square>(from),
                           other_side(side), after, static_cast<Square>(to)) == 0;
@@ -229,7 +209,7 @@ inline bool is_plainly_legal(const Position& position, uint8_t side, uint64_t oc
 
 MoveFault judge_known(const Position& position, uint8_t side, uint64_t occupied,
                       const CastlingRights& rights, const Move& move, CheckKnown check,
-                      const PieceSquares* squares = nullptr) {
+                      const PieceSquares& squares) {
   if (is_plainly_legal(position, side, occupied, move, check == CheckKnown::in_check, squares)) {
     return MoveFault::none;
   }
@@ -248,20 +228,22 @@ MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
   side = side == colour_white ? colour_white : colour_black;
   // A king's step is judged on its target alone; any other move needs to
   // know whether the king is in check now.
+  const PieceSquares squares = piece_squares_of(position, occupied);
   if ((position.board[move.from & 63] & type_bits) == type_king) {
-    return judge_known(position, side, occupied, rights, move, CheckKnown::unknown);
+    return judge_known(position, side, occupied, rights, move, CheckKnown::unknown, squares);
   }
   const bool in_check =
       is_attacked(position, king_square(position, side), other_side(side), occupied, 0);
   return judge_known(position, side, occupied, rights, move,
-                     in_check ? CheckKnown::in_check : CheckKnown::not_in_check);
+                     in_check ? CheckKnown::in_check : CheckKnown::not_in_check, squares);
 }
 
 MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
                      const CastlingRights& rights, const Move& move, CheckState now) {
   side = side == colour_white ? colour_white : colour_black;
   return judge_known(position, side, occupied, rights, move,
-                     now == CheckState::none ? CheckKnown::not_in_check : CheckKnown::in_check);
+                     now == CheckState::none ? CheckKnown::not_in_check : CheckKnown::in_check,
+                     piece_squares_of(position, occupied));
 }
 
 MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
@@ -271,7 +253,7 @@ MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
   PAWNSHIFT_ASSERT(squares == piece_squares_of(position, occupancy_of(position)));
   return judge_known(position, side, occupied, rights, move,
                      now == CheckState::none ? CheckKnown::not_in_check : CheckKnown::in_check,
-                     &squares);
+                     squares);
 }
 
 bool is_legal_once_played_plainly(const Position& position, uint8_t side, const Move& move) {
