@@ -198,25 +198,29 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
     // with a free path that shield no line to their king, and its "+" marks
     // exactly the direct and discovered checks such a move gives. Only a
     // mate needs a closer look, and a king's step the test of its target.
-    if (now == CheckState::none) [[likely]] {
+    // In check, a slot move is played the same way once judged legal, unless
+    // another piece of its type might make it (that rival must end the
+    // check too, which the general path judges).
+    {
+      const bool in_check = now != CheckState::none;
       uint16_t next = cursor;
       SlotMove slot;
       if (decode_slot_move(score, next, position, side, game.decoder, slot) &&
-          (slot.pawn_code || slot.slot != 0 ||
+          ((!in_check && (slot.pawn_code || slot.slot != 0)) ||
            (!is_castling(slot.move) &&
             judge_move(position, side, occupied, rights, slot.move, now, squares) ==
                 MoveFault::none))) {
         char* const san =
             side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
-        char* const end =
-            play_decoded_slot_move_by_chess_rules(position, side, occupied, slot, pawns, san,
-                                                  squares);
+        char* const end = play_decoded_slot_move_by_chess_rules(position, side, occupied, slot,
+                                                                pawns, san, squares, in_check);
         if (end != nullptr) [[likely]] {
           cursor = next;
           // Always, with no branch: whether rights remain changes within a game.
           update_castling_rights(rights, slot.move);
+          now = CheckState::none;
           if (end[-1] == '+') [[unlikely]] {
-            now = check_state(position, other_side(side), occupied, slot.move, squares);
+            now = check_or_mate(position, other_side(side), occupied, squares);
             if (now == CheckState::mate) end[-1] = '#';
           }
           end_token_in_place(movetext, end);

@@ -128,9 +128,12 @@ struct CastlingResult {
 // (the end returned is `san` itself) and castling is left to the general path.
 // With `squares` (not null) castling is left to it too, and the squares of
 // the pieces follow the move.
+// With `rivals_refused`, a move that another piece of its type could make
+// by the plain path's reckoning is left to the general path too.
 template <bool pawn_move, bool king_move = false, bool with_san = true, bool chess_tests = false>
 char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const SlotMove& named,
-                 const PawnSlotMemory& pawns, char* san, PieceSquares* squares = nullptr) {
+                 const PawnSlotMemory& pawns, char* san, PieceSquares* squares = nullptr,
+                 bool rivals_refused = false) {
   // Whole 64-bit integers from here on, each in its range: the compiler then
   // needs no mask and no widening at the table lookups.
   const size_t piece = pawn_move ? type_pawn : king_move ? type_king : named.move.piece & 7u;
@@ -205,11 +208,13 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
     }
   } else {
     *at++ = "??NBRQK?"[piece];
-    at = write_disambiguation(
+    const uint8_t rivals =
         king_move ? 0
                   : rivals_mask_of_slot(position, side, occupied, move_of(), named.slot,
-                                        white ? pawns.white_pawns_only : pawns.black_pawns_only),
-        static_cast<Square>(from), at);
+                                        white ? pawns.white_pawns_only : pawns.black_pawns_only);
+    if (rivals_refused && rivals != 0) [[unlikely]]
+      return nullptr;
+    at = write_disambiguation(rivals, static_cast<Square>(from), at);
     // The capture mark written always and kept when there is a capture: a
     // branch on it would mispredict on every other capture.
     *at = 'x';
@@ -304,12 +309,12 @@ char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupie
 
 char* play_decoded_slot_move_by_chess_rules(Position& position, uint8_t side, uint64_t& occupied,
                                             const SlotMove& named, const PawnSlotMemory& pawns,
-                                            char* san, PieceSquares& squares) {
+                                            char* san, PieceSquares& squares, bool in_check) {
   return named.pawn_code ? play_plain<true, false, true, true>(position, side, occupied, named,
-                                                              pawns, san, &squares)
+                                                              pawns, san, &squares, in_check)
          : named.slot == 0
              ? play_plain<false, true, true, true>(position, side, occupied, named, pawns, san,
-                                                   &squares)
+                                                   &squares, in_check)
              : play_plain<false, false, true, true>(position, side, occupied, named, pawns, san,
-                                                    &squares);
+                                                    &squares, in_check);
 }

@@ -53,6 +53,10 @@ char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupie
 // tested: its safety is the caller's to judge). Out of check, a move other
 // than castling that it plays, with a king's step judged safe, is legal.
 // Castling is left to the general path; `squares` follow the move played.
+// In check (`in_check`), a move the caller has judged legal is played the
+// same way, but for one that another piece of its type might make: its
+// rivals must end the check as well, which only the general path tests.
 char* play_decoded_slot_move_by_chess_rules(Position& position, uint8_t side, uint64_t& occupied,
                                             const SlotMove& named, const PawnSlotMemory& pawns,
-                                            char* san, PieceSquares& squares);
+                                            char* san, PieceSquares& squares,
+                                            bool in_check = false);

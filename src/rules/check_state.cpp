@@ -105,10 +105,14 @@ bool en_passant_escapes(const Position& position, uint8_t side, Square king, uin
   return false;
 }
 
+uint64_t checkers_of(const Position& position, uint8_t side, uint64_t occupied,
+                     const PieceSquares& squares);
+
 // A legal reply other than a king's step.
 [[gnu::noinline]] bool has_other_legal_reply(const Position& position, uint8_t side,
-                                             uint64_t occupied, uint64_t checkers) {
+                                             uint64_t occupied, const PieceSquares& squares) {
   const Square king = king_square(position, side);
+  const uint64_t checkers = checkers_of(position, side, occupied, squares);
   if ((checkers & (checkers - 1)) != 0) return false;  // double check: only the king may move
   const Square checker = lowest_square(checkers);
   const uint64_t others = ~square_bit(king);
@@ -148,13 +152,41 @@ bool en_passant_escapes(const Position& position, uint8_t side, Square king, uin
   return checks ? square_bit(rook) : 0;
 }
 
-// Check or mate, once the side's king is known to be attacked by `checkers`:
-// most checks are answered by a king's step, looked for first.
-inline CheckState check_or_mate(const Position& position, uint8_t side, uint64_t occupied,
-                                uint64_t checkers, const PieceSquares& squares) {
+// Every piece of the side's enemy that attacks the side's king: the pawns
+// and knights at once, then the sliders that share a line with it with
+// nothing between. Most often none or one or two share a line: the first two
+// are looked at whether they are there or not, with no branch (a loop's end
+// would be mispredicted as often as not), a missing one standing in as h8
+// and counting for nothing.
+uint64_t checkers_of(const Position& position, uint8_t side, uint64_t occupied,
+                     const PieceSquares& squares) {
+  const Square king = king_square(position, side);
+  const PieceSets mover = piece_sets_of(squares, other_side(side));
+  uint64_t checkers =
+      (mover.pawns & pawn_attacks(side, king)) | (mover.knights & knight_attacks(king));
+  uint64_t sliders = (mover.straight & checks_of(type_rook, king)) |
+                     (mover.diagonal & checks_of(type_bishop, king));
+  const auto look_at_first = [&] {
+    const uint64_t present = 0 - uint64_t{sliders != 0};
+    const Square slider = lowest_square(sliders | uint64_t{1} << 63);
+    const uint64_t free = 0 - uint64_t{(squares_between(slider, king) & occupied) == 0};
+    checkers |= square_bit(slider) & free & present;
+    sliders &= sliders - 1;
+  };
+  look_at_first();
+  look_at_first();
+  while (sliders != 0) [[unlikely]] look_at_first();
+  return checkers;
+}
+
+// Check or mate, once the side's king is known to be attacked: most checks
+// are answered by a king's step, looked for first; the checkers are needed
+// only past it.
+inline CheckState mate_search(const Position& position, uint8_t side, uint64_t occupied,
+                              const PieceSquares& squares) {
   const bool reply =
       king_can_step(position, side, king_square(position, side), occupied, squares) ||
-      has_other_legal_reply(position, side, occupied, checkers);
+      has_other_legal_reply(position, side, occupied, squares);
   return reply ? CheckState::check : CheckState::mate;
 }
 
@@ -164,9 +196,7 @@ CheckState check_state(const Position& position, uint8_t side, uint64_t occupied
   side = side == colour_white ? colour_white : colour_black;
   const Square king = king_square(position, side);
   if (!is_attacked(position, king, other_side(side), occupied, 0)) return CheckState::none;
-  return check_or_mate(position, side, occupied,
-                       attackers_to(position, king, other_side(side), occupied),
-                       piece_squares_of(position, occupied));
+  return mate_search(position, side, occupied, piece_squares_of(position, occupied));
 }
 
 namespace {
@@ -194,7 +224,7 @@ CheckState check_state_after(const Position& position, uint8_t side, uint64_t oc
     checkers |= en_passant_or_castling_checker(position, side, occupied, from, to);
   }
   if (checkers == 0) return CheckState::none;
-  return check_or_mate(position, side, occupied, checkers, squares);
+  return mate_search(position, side, occupied, squares);
 }
 
 }  // namespace
@@ -209,29 +239,15 @@ CheckState check_state(const Position& position, uint8_t side, uint64_t occupied
   PAWNSHIFT_ASSERT(squares == piece_squares_of(position, occupancy_of(position)));
   (void)played;  // the squares kept show every checker at once
   side = side == colour_white ? colour_white : colour_black;
-  const Square king = king_square(position, side);
-  const PieceSets mover = piece_sets_of(squares, other_side(side));
-  // The pawns and knights that attack the king, then the sliders that share
-  // a line with it with nothing between (most often none shares one).
-  uint64_t checkers =
-      (mover.pawns & pawn_attacks(side, king)) | (mover.knights & knight_attacks(king));
-  uint64_t sliders = (mover.straight & checks_of(type_rook, king)) |
-                     (mover.diagonal & checks_of(type_bishop, king));
-  // The first two looked at whether they are there or not, with no branch
-  // (a loop's end would be mispredicted as often as not); a missing one
-  // stands in as h8 and counts for nothing.
-  const auto look_at_first = [&] {
-    const uint64_t present = 0 - uint64_t{sliders != 0};
-    const Square slider = lowest_square(sliders | uint64_t{1} << 63);
-    const uint64_t free = 0 - uint64_t{(squares_between(slider, king) & occupied) == 0};
-    checkers |= square_bit(slider) & free & present;
-    sliders &= sliders - 1;
-  };
-  look_at_first();
-  look_at_first();
-  while (sliders != 0) [[unlikely]] look_at_first();
-  if (checkers == 0) return CheckState::none;
-  return check_or_mate(position, side, occupied, checkers, squares);
+  if (checkers_of(position, side, occupied, squares) == 0) return CheckState::none;
+  return mate_search(position, side, occupied, squares);
+}
+
+CheckState check_or_mate(const Position& position, uint8_t side, uint64_t occupied,
+                         const PieceSquares& squares) {
+  PAWNSHIFT_ASSERT(squares == piece_squares_of(position, occupancy_of(position)));
+  side = side == colour_white ? colour_white : colour_black;
+  return mate_search(position, side, occupied, squares);
 }
 
 std::string_view check_suffix_of(CheckState state) {

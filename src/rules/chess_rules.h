@@ -111,5 +111,8 @@ CheckState check_state(const Position& position, uint8_t side, uint64_t occupied
 // The same for a caller that keeps `squares` up to date with the board.
 CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
                        const Move& played, const PieceSquares& squares);
+// Check or mate, for a caller that knows `side`'s king is attacked.
+CheckState check_or_mate(const Position& position, uint8_t side, uint64_t occupied,
+                         const PieceSquares& squares);
 // "", "+" or "#".
 std::string_view check_suffix_of(CheckState state);
