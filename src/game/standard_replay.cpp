@@ -169,6 +169,85 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
   }
 }
 
+// What the half-moves' loop keeps in registers, handed to a general
+// half-move and back: a copy, so that the loop's own are never in memory.
+struct StandardPoint {
+  uint16_t cursor;
+  uint64_t occupied;
+  CheckState now;
+  CastlingRights rights;
+  PawnSlotMemory pawns;
+  char* text;  // the movetext's end
+  int32_t error_count;
+};
+
+// A half-move that the plain path does not play (castling, a move in check
+// that another piece of its type might make, a promotion, en passant, any
+// code but a slot's, a wrong move), judged in full, written and played the
+// general way. False when the game ends there. Kept apart, so that the
+// plain half-moves' loop has the registers and the instruction cache to itself.
+[[gnu::noinline, gnu::flatten]] bool play_general_half_move(StandardReplay& game,
+                                                            PieceSquares& squares,
+                                                            ExportMovetext& movetext,
+                                                            StandardPoint& point, int32_t index,
+                                                            uint8_t side) {
+  Position& position = game.position;
+  const std::span<const uint8_t> score(game.score.bytes, game.score.length);
+  uint16_t& cursor = point.cursor;
+  uint64_t& occupied = point.occupied;
+  CheckState& now = point.now;
+  CastlingRights& rights = point.rights;
+  PawnSlotMemory& pawns = point.pawns;
+  int32_t& error_count = point.error_count;
+  movetext.text.at = point.text;
+  const auto done = [&](bool played) {
+    point.text = movetext.text.at;
+    return played;
+  };
+    Move move;
+    SlotMove slot;
+    bool named = false;
+    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) return done(false);
+    const MoveFault fault = judge_move(position, side, occupied, rights, move, now, squares);
+    if (fault != MoveFault::none) [[unlikely]] {
+      error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
+      return done(false);
+    }
+    char* const san =
+        side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
+    char* end = write_standard_san(position, side, occupied, move, san);
+    // A legal chess move passes the replay's own tests as well (the piece
+    // moves so over a free path, and leaves no line it shields), so it plays
+    // with no report and no error. A slot move (castling, or one in check)
+    // is played by the replay's plain path, which tests it and plays it as
+    // apply_move would; any other move, and a slot move that the plain path
+    // leaves, by apply_move. Should the replay ever refuse a move, its
+    // report ends the game as a wrong move's does.
+    int32_t errors_added = 0;
+    if (!named || !play_decoded_slot_move(position, side, occupied, slot, &squares)) [[unlikely]] {
+      const unsigned moved = position.board[move.from];
+      const unsigned target = position.board[move.to];
+      errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
+                                game.rules, game.report);
+      pawns = pawn_slot_memory_of(position);
+      follow_general_move(squares, position, side, move, moved, target, occupied);
+    }
+    if (errors_added != 0) [[unlikely]] {
+      // The SAN, still past the movetext's end, is copied into the comment
+      // before the comment is written over it.
+      error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
+                                         errors_added);
+      return done(false);
+    }
+    if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game
+    now = check_state(position, other_side(side), occupied, move, squares);
+    const std::string_view suffix = check_suffix_of(now);
+    std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
+    end += suffix.size();
+    end_token_in_place(movetext, end);
+    return done(true);
+}
+
 }  // namespace
 
 [[gnu::flatten]] int32_t replay_standard_game(StandardReplay& game) {
@@ -229,49 +308,17 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
       }
     }
     // Any other half-move, and one the plain path leaves (having changed
-    // nothing), is judged in full first.
-    Move move;
-    SlotMove slot;
-    bool named = false;
-    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) return false;
-    const MoveFault fault = judge_move(position, side, occupied, rights, move, now, squares);
-    if (fault != MoveFault::none) [[unlikely]] {
-      error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
-      return false;
-    }
-    char* const san =
-        side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
-    char* end = write_standard_san(position, side, occupied, move, san);
-    // A legal chess move passes the replay's own tests as well (the piece
-    // moves so over a free path, and leaves no line it shields), so it plays
-    // with no report and no error. A slot move (castling, or one in check)
-    // is played by the replay's plain path, which tests it and plays it as
-    // apply_move would; any other move, and a slot move that the plain path
-    // leaves, by apply_move. Should the replay ever refuse a move, its
-    // report ends the game as a wrong move's does.
-    int32_t errors_added = 0;
-    if (!named || !play_decoded_slot_move(position, side, occupied, slot, &squares)) [[unlikely]] {
-      const unsigned moved = position.board[move.from];
-      const unsigned target = position.board[move.to];
-      errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
-                                game.rules, game.report);
-      pawns = pawn_slot_memory_of(position);
-      follow_general_move(squares, position, side, move, moved, target, occupied);
-    }
-    if (errors_added != 0) [[unlikely]] {
-      // The SAN, still past the movetext's end, is copied into the comment
-      // before the comment is written over it.
-      error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
-                                         errors_added);
-      return false;
-    }
-    if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game
-    now = check_state(position, other_side(side), occupied, move, squares);
-    const std::string_view suffix = check_suffix_of(now);
-    std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
-    end += suffix.size();
-    end_token_in_place(movetext, end);
-    return true;
+    // nothing), is judged in full first, out of line.
+    StandardPoint point{cursor, occupied, now, rights, pawns, movetext.text.at, error_count};
+    const bool played = play_general_half_move(game, squares, movetext, point, index, side);
+    cursor = point.cursor;
+    occupied = point.occupied;
+    now = point.now;
+    rights = point.rights;
+    pawns = point.pawns;
+    movetext.text.at = point.text;
+    error_count = point.error_count;
+    return played;
   };
   // White moves at even indexes and Black at odd ones; taken in pairs, each
   // half is compiled for its own side.

@@ -243,8 +243,9 @@ CheckState check_state(const Position& position, uint8_t side, uint64_t occupied
   return mate_search(position, side, occupied, squares);
 }
 
-CheckState check_or_mate(const Position& position, uint8_t side, uint64_t occupied,
-                         const PieceSquares& squares) {
+// Out of line: the replay's loop calls it only after a check.
+[[gnu::noinline]] CheckState check_or_mate(const Position& position, uint8_t side,
+                                           uint64_t occupied, const PieceSquares& squares) {
   PAWNSHIFT_ASSERT(squares == piece_squares_of(position, occupancy_of(position)));
   side = side == colour_white ? colour_white : colour_black;
   return mate_search(position, side, occupied, squares);
