@@ -166,10 +166,23 @@ if "$program" -h 2>/dev/null | grep -q -- '-j jobs'; then
     thread_rows+=("$(awk -v j="$jobs" -v s="$median_of_runs" -v one="$one_thread" -v same="$same" \
       'BEGIN { printf "  -j %-2d  %6.2f s  speed-up %5.2f (%.2f per thread)  output %s", j, s, one / s, one / s / j, same }')")
   done
-  # -s on one thread, against one thread without it.
-  options=(-s -j 1)
-  median_of big
-  standard_one_thread=$median_of_runs
+  # -s on one thread against one thread without it, the two taken in turn
+  # (-j 1, -s -j 1, -j 1, ...), so that a drift of the machine's speed
+  # falls on both alike: each one's median, and the median of the pairs' ratios.
+  plain_times=() standard_times=() pair_ratios=()
+  for ((run = 1; run <= runs; ++run)); do
+    options=(-j 1)
+    convert_timed big
+    plain_seconds=$seconds
+    options=(-s -j 1)
+    convert_timed big
+    plain_times+=("$plain_seconds")
+    standard_times+=("$seconds")
+    pair_ratios+=("$(awk -v s="$seconds" -v d="$plain_seconds" 'BEGIN { printf "%.4f", s / d }')")
+  done
+  plain_in_turn=$(printf '%s\n' "${plain_times[@]}" | median)
+  standard_one_thread=$(printf '%s\n' "${standard_times[@]}" | median)
+  standard_pair_ratio=$(printf '%s\n' "${pair_ratios[@]}" | median)
   options=()
   copies=()
   for ((run = 1; run <= runs; ++run)); do
@@ -233,8 +246,8 @@ fi
   if [ ${#thread_rows[@]} -gt 0 ]; then
     awk -v a="$one_thread_peak_small" -v c="$one_thread_peak_big" -v n="$(group "$games")" 'BEGIN {
       printf "peak RSS -j 1 10,000 games: %.1f MiB   %s games: %.1f MiB\n", a / 1024, n, c / 1024 }'
-    awk -v s="$standard_one_thread" -v d="$one_thread" 'BEGIN {
-      printf "-s -j 1       %.2f s median, %.2f times the -j 1 run\n", s, s / d }'
+    awk -v s="$standard_one_thread" -v d="$plain_in_turn" -v r="$standard_pair_ratio" 'BEGIN {
+      printf "-s -j 1       %.2f s median, %.2f times -j 1 taken in turn with it (%.2f s; median of the pairs: %.2f)\n", s, s / d, d, r }'
     echo "threads       (the default -j is one per processor: $(nproc) here)"
     printf '%s\n' "${thread_rows[@]}"
     awk -v c="$copy_seconds" -v d="$median_seconds" 'BEGIN {
