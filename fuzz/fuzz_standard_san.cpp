@@ -208,8 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Judged by the replay's plain path: only when that pass plays the move.
     uint16_t slot_cursor = move_start;
     SlotMove slot;
-    const bool named = now == CheckState::none &&
-                       decode_slot_move(score, slot_cursor, position, side, decoder_before, slot);
+    const bool slot_named =
+        decode_slot_move(score, slot_cursor, position, side, decoder_before, slot);
+    const bool named = now == CheckState::none && slot_named;
     if (named && is_legal_once_played_plainly(position, side, move)) {
       Position played = position;
       uint64_t played_occupied = occupied;
@@ -217,19 +218,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
       }
     }
-    // As the -s run plays a slot move out of check (castling aside, a king's
-    // step once judged legal): with the chess tests inside the plain path,
-    // which then writes the SAN with "+" for any check.
+    // As the -s run plays a slot move (castling aside; out of check a king's
+    // step once judged legal, in check any move once judged legal): with the
+    // chess tests inside the plain path, which then writes the SAN with "+"
+    // for any check.
     Position one_pass = position;
     uint64_t one_pass_occupied = occupied;
     char one_pass_san[16];
     const char* one_pass_end = nullptr;
-    if (named && !is_castle_short(slot.move) && !is_castle_long(slot.move) &&
-        (slot.pawn_code || slot.slot != 0 || fault == MoveFault::none)) {
+    const bool in_check_now = now != CheckState::none;
+    if (slot_named && !is_castle_short(slot.move) && !is_castle_long(slot.move) &&
+        (in_check_now ? fault == MoveFault::none
+                      : slot.pawn_code || slot.slot != 0 || fault == MoveFault::none)) {
       PieceSquares squares = piece_squares_of(position, occupied);
       one_pass_end = play_decoded_slot_move_by_chess_rules(one_pass, side, one_pass_occupied, slot,
                                                            pawn_slot_memory_of(position),
-                                                           one_pass_san, squares);
+                                                           one_pass_san, squares, in_check_now);
       if (one_pass_end != nullptr && fault != MoveFault::none) __builtin_trap();
       // The pieces' squares follow the move played.
       if (one_pass_end != nullptr && squares != piece_squares_of(one_pass, one_pass_occupied)) {
@@ -254,8 +258,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     update_castling_rights(rights, move);
     const uint8_t next = other_side(side);
     const CheckState state = check_state(position, next, occupied);
-    // Told the move played, check_state looks only at what the move changed.
+    // Told the move played, check_state looks only at what the move changed;
+    // given the pieces' squares, at the pieces that can check.
     if (check_state(position, next, occupied, move) != state) __builtin_trap();
+    const PieceSquares squares_after = piece_squares_of(position, occupied);
+    if (check_state(position, next, occupied, move, squares_after) != state) __builtin_trap();
+    if (state != CheckState::none &&
+        check_or_mate(position, next, occupied, squares_after) != state) {
+      __builtin_trap();
+    }
     if (one_pass_end != nullptr &&
         (std::string_view(one_pass_san, static_cast<size_t>(one_pass_end - one_pass_san)) !=
              san + (state == CheckState::none ? "" : "+") ||

@@ -70,17 +70,19 @@ TEST(CorpusGames, EveryTrueMoveIsLegal) {
   EXPECT_GT(mates, 0) << "the engine games include mates";
 }
 
-// The -s run's plain path: out of check, a slot move other than castling
-// that the replay's plain path plays with the chess tests (a king's step once
-// judged safe) must be the true move, leave the position apply_move leaves,
-// and write the standard SAN with "+" exactly where the move checks (the run
-// turns it into "#" on a mate). Every real game is encoded as a score and
-// replayed so, half-move by half-move.
-TEST(CorpusGames, TheOnePassWritesTheStandardSanOutOfCheck) {
+// The -s run's plain path: a slot move other than castling that the
+// replay's plain path plays with the chess tests (a king's step once judged
+// safe; in check, any move once judged legal, unless a rival might make it)
+// must be the true move, leave the position apply_move leaves, and write the
+// standard SAN with "+" exactly where the move checks (the run turns it into
+// "#" on a mate). Every real game is encoded as a score and replayed so,
+// half-move by half-move.
+TEST(CorpusGames, TheOnePassWritesTheStandardSanInAndOutOfCheck) {
   std::ifstream corpus(PAWNSHIFT_CORPUS_DIR "/real.expected.jsonl");
   if (!corpus) GTEST_SKIP() << "no real-games corpus beside the repository";
   int games = 0;
   int taken = 0;
+  int taken_in_check = 0;
   int checks = 0;
   std::string line;
   while (std::getline(corpus, line)) {
@@ -102,15 +104,19 @@ TEST(CorpusGames, TheOnePassWritesTheStandardSanOutOfCheck) {
       SlotMove slot{};
       const bool named = decode_slot_move(score, next, setup.position, setup.side, decoder, slot);
       const bool castling = is_castle_short(slot.move) || is_castle_long(slot.move);
-      if (now == CheckState::none && named && !castling) {
+      if (named && !castling) {
         Position played = setup.position;
         uint64_t occupied = setup.occupied;
         char san[16];
         PieceSquares squares = piece_squares_of(played, occupied);
-        const char* end = play_decoded_slot_move_by_chess_rules(
-            played, setup.side, occupied, slot, pawn_slot_memory_of(setup.position), san, squares);
+        const bool in_check = now != CheckState::none;
+        const char* end =
+            play_decoded_slot_move_by_chess_rules(played, setup.side, occupied, slot,
+                                                  pawn_slot_memory_of(setup.position), san,
+                                                  squares, in_check);
         if (end != nullptr) {
           ++taken;
+          taken_in_check += in_check;
           checks += state != CheckState::none;
           const std::string where = "game " + std::to_string(games) + " half-move " +
                                     std::to_string(index) + " " + moves[index];
@@ -130,7 +136,8 @@ TEST(CorpusGames, TheOnePassWritesTheStandardSanOutOfCheck) {
     }
   }
   EXPECT_GT(games, 5000);
-  EXPECT_GT(taken, 300000) << "nearly every half-move out of check takes the plain path";
+  EXPECT_GT(taken, 300000) << "nearly every half-move takes the plain path";
+  EXPECT_GT(taken_in_check, 10000) << "nearly every half-move in check too";
   EXPECT_GT(checks, 10000);
 }
 
