@@ -295,8 +295,9 @@ struct StandardPoint {
                                                                 pawns, san, squares, in_check);
         if (end != nullptr) [[likely]] {
           cursor = next;
-          // Always, with no branch: whether rights remain changes within a game.
-          update_castling_rights(rights, slot.move);
+          // A plain pawn move neither leaves nor reaches a home square of
+          // rank 1 or 8; any other move updates the rights with no branch.
+          if (!slot.pawn_code) update_castling_rights(rights, slot.move);
           now = CheckState::none;
           if (end[-1] == '+') [[unlikely]] {
             now = check_or_mate(position, other_side(side), occupied, squares);
