@@ -157,7 +157,7 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
 
 // Whether the side's king, in check now, is unattacked once a piece of the
 // side has made an ordinary move or capture from `from` to `to`.
-[[gnu::noinline]] bool check_ended_by(const Position& position, uint8_t side, uint64_t occupied,
+inline bool check_ended_by(const Position& position, uint8_t side, uint64_t occupied,
                                       unsigned from, unsigned to, const PieceSquares& squares) {
   const uint8_t enemy = other_side(side);
   return unattacked_after(piece_sets_of(squares, enemy), king_square(position, enemy),
