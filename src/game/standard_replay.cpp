@@ -146,7 +146,7 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
 // an ordinary move or capture and for castling (whose king and rook stood at
 // home with the squares between them empty), found anew from the board after
 // en passant or a promotion.
-[[gnu::noinline]] void follow_general_move(PieceSquares& squares, const Position& after,
+void follow_general_move(PieceSquares& squares, const Position& after,
                                            uint8_t side, const Move& move, unsigned moved,
                                            unsigned target, uint64_t occupied) {
   if (is_castling(move)) {
