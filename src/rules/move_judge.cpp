@@ -86,7 +86,8 @@ MoveFault judge_pawn_move(const Position& position, uint8_t side, uint64_t occup
 // held, the rook at home, nothing between them, and the king neither in check
 // nor crossing or reaching an attacked square.
 MoveFault judge_castling(const Position& position, uint8_t side, uint64_t occupied,
-                         const CastlingRights& rights, Square from, Square to, CheckKnown check) {
+                         const CastlingRights& rights, Square from, Square to, CheckKnown check,
+                         const PieceSquares& squares) {
   const bool white = side == colour_white;
   if (from != (white ? 32 : 39)) return MoveFault::wrong_shape;  // e1, e8
   const bool short_side = to > from;
@@ -97,19 +98,26 @@ MoveFault judge_castling(const Position& position, uint8_t side, uint64_t occupi
     return MoveFault::castling_without_right;
   }
   if (squares_between(from, rook) & occupied) return MoveFault::castling_through_piece;
+  // Each square judged as it stands (a move from and to the square itself
+  // changes nothing), the enemy's pieces from the squares kept.
   const uint8_t enemy = other_side(side);
-  if (check == CheckKnown::in_check ||
-      (check == CheckKnown::unknown && is_attacked(position, from, enemy, occupied, 0))) {
+  const PieceSets sets = piece_sets_of(squares, enemy);
+  const Square enemy_king = king_square(position, enemy);
+  const auto attacked = [&](Square square) {
+    return !unattacked_after(sets, enemy_king, square, side, occupied, square, square);
+  };
+  if (check == CheckKnown::in_check || (check == CheckKnown::unknown && attacked(from))) {
     return MoveFault::castling_out_of_check;
   }
   const Square crossed = static_cast<Square>((from + to) / 2);
-  if (is_attacked(position, crossed, enemy, occupied, 0)) return MoveFault::castling_through_check;
-  if (is_attacked(position, to, enemy, occupied, 0)) return MoveFault::castling_into_check;
+  if (attacked(crossed)) return MoveFault::castling_through_check;
+  if (attacked(to)) return MoveFault::castling_into_check;
   return MoveFault::none;
 }
 
 MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
-                const CastlingRights& rights, const Move& move, CheckKnown check) {
+                const CastlingRights& rights, const Move& move, CheckKnown check,
+                const PieceSquares& squares) {
   const Square from = move.from & 63;
   const Square to = move.to & 63;
   const uint8_t piece = position.board[from];
@@ -117,7 +125,7 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
   const uint8_t type = piece & type_bits;
   // Castling first: a piece on its target square is one between king and rook.
   if (type == type_king && move.piece == type_king && (to == from + 16 || to + 16 == from)) {
-    return judge_castling(position, side, occupied, rights, from, to, check);
+    return judge_castling(position, side, occupied, rights, from, to, check, squares);
   }
   const uint8_t target = position.board[to];
   if (target != 0 && (target & colour_black) == side) return MoveFault::onto_own_piece;
@@ -213,7 +221,7 @@ MoveFault judge_known(const Position& position, uint8_t side, uint64_t occupied,
   if (is_plainly_legal(position, side, occupied, move, check == CheckKnown::in_check, squares)) {
     return MoveFault::none;
   }
-  return judge(position, side, occupied, rights, move, check);
+  return judge(position, side, occupied, rights, move, check, squares);
 }
 
 }  // namespace
