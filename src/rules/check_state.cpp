@@ -108,6 +108,19 @@ bool en_passant_escapes(const Position& position, uint8_t side, Square king, uin
 uint64_t checkers_of(const Position& position, uint8_t side, uint64_t occupied,
                      const PieceSquares& squares);
 
+// The side's knights and queens, rooks and bishops (in `own`) that reach
+// `square` through `occupied`.
+uint64_t pieces_reaching(const PieceSets& own, Square square, uint64_t occupied) {
+  uint64_t reaching = own.knights & knight_attacks(square);
+  for (uint64_t sliders = (own.straight & checks_of(type_rook, square)) |
+                          (own.diagonal & checks_of(type_bishop, square));
+       sliders != 0; sliders &= sliders - 1) {
+    const Square slider = lowest_square(sliders);
+    if ((squares_between(slider, square) & occupied) == 0) reaching |= square_bit(slider);
+  }
+  return reaching;
+}
+
 // A legal reply other than a king's step.
 [[gnu::noinline]] bool has_other_legal_reply(const Position& position, uint8_t side,
                                              uint64_t occupied, const PieceSquares& squares) {
@@ -115,19 +128,16 @@ uint64_t checkers_of(const Position& position, uint8_t side, uint64_t occupied,
   const uint64_t checkers = checkers_of(position, side, occupied, squares);
   if ((checkers & (checkers - 1)) != 0) return false;  // double check: only the king may move
   const Square checker = lowest_square(checkers);
-  const uint64_t others = ~square_bit(king);
-  const uint64_t capturers = (slider_attackers(position, checker, side, occupied) |
-                              knight_attackers(position, checker, side, occupied) |
-                              pawn_attackers(position, checker, side, occupied)) &
-                             others;
+  const PieceSets own = piece_sets_of(squares, side);
+  // A pawn of the side takes the checker from where an enemy pawn there would take.
+  const uint64_t capturers = pieces_reaching(own, checker, occupied) |
+                             (own.pawns & pawn_attacks(other_side(side), checker));
   if (any_unpinned(position, side, king, capturers, checker, occupied)) return true;
   for (uint64_t between = squares_between(king, checker); between != 0;
        between &= between - 1) {
     const Square square = lowest_square(between);
-    const uint64_t blockers = (slider_attackers(position, square, side, occupied) |
-                               knight_attackers(position, square, side, occupied) |
-                               pawn_pushers(position, side, square)) &
-                              others;
+    const uint64_t blockers =
+        pieces_reaching(own, square, occupied) | pawn_pushers(position, side, square);
     if (any_unpinned(position, side, king, blockers, square, occupied)) return true;
   }
   return en_passant_escapes(position, side, king, occupied);
