@@ -212,7 +212,7 @@ CheckState check_state(const Position& position, uint8_t side, uint64_t occupied
 namespace {
 
 CheckState check_state_after(const Position& position, uint8_t side, uint64_t occupied,
-                             const Move& played, const PieceSquares& squares) {
+                             const Move& played) {
   side = side == colour_white ? colour_white : colour_black;
   const unsigned from = played.from & 63;
   const unsigned to = played.to & 63;
@@ -234,14 +234,14 @@ CheckState check_state_after(const Position& position, uint8_t side, uint64_t oc
     checkers |= en_passant_or_castling_checker(position, side, occupied, from, to);
   }
   if (checkers == 0) return CheckState::none;
-  return mate_search(position, side, occupied, squares);
+  return mate_search(position, side, occupied, piece_squares_of(position, occupied));
 }
 
 }  // namespace
 
 CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,
                        const Move& played) {
-  return check_state_after(position, side, occupied, played, piece_squares_of(position, occupied));
+  return check_state_after(position, side, occupied, played);
 }
 
 CheckState check_state(const Position& position, uint8_t side, uint64_t occupied,

@@ -231,27 +231,43 @@ std::string_view fault_reason(MoveFault fault) {
   return index < fault_reasons.size() ? fault_reasons[index] : "it breaks the rules of chess";
 }
 
+namespace {
+
+// Without squares kept by the caller: they are found from the board only
+// when the judgement reads them, for a king's move or a move in check (a
+// caller such as a move generator asks about many moves of one position).
+MoveFault judge_known_from_board(const Position& position, uint8_t side, uint64_t occupied,
+                                 const CastlingRights& rights, const Move& move,
+                                 CheckKnown check) {
+  static constexpr PieceSquares unread{};
+  const bool read = check != CheckKnown::not_in_check ||
+                    (position.board[move.from & 63] & type_bits) == type_king;
+  return judge_known(position, side, occupied, rights, move, check,
+                     read ? piece_squares_of(position, occupied) : unread);
+}
+
+}  // namespace
+
 MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
                      const CastlingRights& rights, const Move& move) {
   side = side == colour_white ? colour_white : colour_black;
   // A king's step is judged on its target alone; any other move needs to
   // know whether the king is in check now.
-  const PieceSquares squares = piece_squares_of(position, occupied);
   if ((position.board[move.from & 63] & type_bits) == type_king) {
-    return judge_known(position, side, occupied, rights, move, CheckKnown::unknown, squares);
+    return judge_known_from_board(position, side, occupied, rights, move, CheckKnown::unknown);
   }
   const bool in_check =
       is_attacked(position, king_square(position, side), other_side(side), occupied, 0);
-  return judge_known(position, side, occupied, rights, move,
-                     in_check ? CheckKnown::in_check : CheckKnown::not_in_check, squares);
+  return judge_known_from_board(position, side, occupied, rights, move,
+                                in_check ? CheckKnown::in_check : CheckKnown::not_in_check);
 }
 
 MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
                      const CastlingRights& rights, const Move& move, CheckState now) {
   side = side == colour_white ? colour_white : colour_black;
-  return judge_known(position, side, occupied, rights, move,
-                     now == CheckState::none ? CheckKnown::not_in_check : CheckKnown::in_check,
-                     piece_squares_of(position, occupied));
+  return judge_known_from_board(
+      position, side, occupied, rights, move,
+      now == CheckState::none ? CheckKnown::not_in_check : CheckKnown::in_check);
 }
 
 MoveFault judge_move(const Position& position, uint8_t side, uint64_t occupied,
