@@ -146,9 +146,8 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
 // an ordinary move or capture and for castling (whose king and rook stood at
 // home with the squares between them empty), found anew from the board after
 // en passant or a promotion.
-void follow_general_move(PieceSquares& squares, const Position& after,
-                                           uint8_t side, const Move& move, unsigned moved,
-                                           unsigned target, uint64_t occupied) {
+void follow_general_move(PieceSquares& squares, const Position& after, uint8_t side,
+                         const Move& move, unsigned moved, unsigned target, uint64_t occupied) {
   if (is_castling(move)) {
     const unsigned king = type_king | side;
     const unsigned rook = type_rook | side;
@@ -177,7 +176,6 @@ struct StandardPoint {
   CheckState now;
   CastlingRights rights;
   PawnSlotMemory pawns;
-  char* text;  // the movetext's end
   int32_t error_count;
 };
 
@@ -199,53 +197,50 @@ struct StandardPoint {
   CastlingRights& rights = point.rights;
   PawnSlotMemory& pawns = point.pawns;
   int32_t& error_count = point.error_count;
-  movetext.text.at = point.text;
-  const auto done = [&](bool played) {
-    point.text = movetext.text.at;
-    return played;
-  };
-    Move move;
-    SlotMove slot;
-    bool named = false;
-    if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) return done(false);
-    const MoveFault fault = judge_move(position, side, occupied, rights, move, now, squares);
-    if (fault != MoveFault::none) [[unlikely]] {
-      error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
-      return done(false);
-    }
-    char* const san =
-        side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
-    char* end = write_standard_san(position, side, occupied, move, san);
-    // A legal chess move passes the replay's own tests as well (the piece
-    // moves so over a free path, and leaves no line it shields), so it plays
-    // with no report and no error. A slot move (castling, or one in check)
-    // is played by the replay's plain path, which tests it and plays it as
-    // apply_move would; any other move, and a slot move that the plain path
-    // leaves, by apply_move. Should the replay ever refuse a move, its
-    // report ends the game as a wrong move's does.
-    int32_t errors_added = 0;
-    if (!named || !play_decoded_slot_move(position, side, occupied, slot, &squares)) [[unlikely]] {
-      const unsigned moved = position.board[move.from];
-      const unsigned target = position.board[move.to];
-      errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
-                                game.rules, game.report);
-      pawns = pawn_slot_memory_of(position);
-      follow_general_move(squares, position, side, move, moved, target, occupied);
-    }
-    if (errors_added != 0) [[unlikely]] {
-      // The SAN, still past the movetext's end, is copied into the comment
-      // before the comment is written over it.
-      error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
-                                         errors_added);
-      return done(false);
-    }
-    if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game
-    now = check_state(position, other_side(side), occupied, move, squares);
-    const std::string_view suffix = check_suffix_of(now);
-    std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
-    end += suffix.size();
-    end_token_in_place(movetext, end);
-    return done(true);
+  Move move;
+  SlotMove slot;
+  bool named = false;
+  if (!decode_half_move(score, cursor, position, side, game.decoder, move, slot, named)) {
+    return false;
+  }
+  const MoveFault fault = judge_move(position, side, occupied, rights, move, now, squares);
+  if (fault != MoveFault::none) [[unlikely]] {
+    error_count += end_at_wrong_move(game, movetext, occupied, move, index, side, fault);
+    return false;
+  }
+  char* const san =
+      side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
+  char* end = write_standard_san(position, side, occupied, move, san);
+  // A legal chess move passes the replay's own tests as well (the piece
+  // moves so over a free path, and leaves no line it shields), so it plays
+  // with no report and no error. A slot move (one in check that a rival
+  // might make) is played by the replay's plain path, which tests it and
+  // plays it as apply_move would; any other move (castling among them), and
+  // a slot move that the plain path leaves, by apply_move. Should the replay ever refuse a move, its
+  // report ends the game as a wrong move's does.
+  int32_t errors_added = 0;
+  if (!named || !play_decoded_slot_move(position, side, occupied, slot, &squares)) [[unlikely]] {
+    const unsigned moved = position.board[move.from];
+    const unsigned target = position.board[move.to];
+    errors_added = apply_move(position, side, occupied, move, static_cast<int16_t>(index),
+                              game.rules, game.report);
+    pawns = pawn_slot_memory_of(position);
+    follow_general_move(squares, position, side, move, moved, target, occupied);
+  }
+  if (errors_added != 0) [[unlikely]] {
+    // The SAN, still past the movetext's end, is copied into the comment
+    // before the comment is written over it.
+    error_count += end_at_refused_move(game, movetext, std::string_view(san, end - san), index,
+                                       errors_added);
+    return false;
+  }
+  if (rights.bits != 0) update_castling_rights(rights, move);  // none left in most of a game
+  now = check_state(position, other_side(side), occupied, move, squares);
+  const std::string_view suffix = check_suffix_of(now);
+  std::memcpy(end, suffix.data(), 1);  // "" leaves a byte that the token's length drops
+  end += suffix.size();
+  end_token_in_place(movetext, end);
+  return true;
 }
 
 }  // namespace
@@ -310,14 +305,13 @@ struct StandardPoint {
     }
     // Any other half-move, and one the plain path leaves (having changed
     // nothing), is judged in full first, out of line.
-    StandardPoint point{cursor, occupied, now, rights, pawns, movetext.text.at, error_count};
+    StandardPoint point{cursor, occupied, now, rights, pawns, error_count};
     const bool played = play_general_half_move(game, squares, movetext, point, index, side);
     cursor = point.cursor;
     occupied = point.occupied;
     now = point.now;
     rights = point.rights;
     pawns = point.pawns;
-    movetext.text.at = point.text;
     error_count = point.error_count;
     return played;
   };
