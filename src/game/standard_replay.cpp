@@ -143,9 +143,9 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
 
 // The squares of the pieces after a legal move that apply_move has played
 // (`moved` and `target` the board bytes of its squares before): followed for
-// an ordinary move or capture and for castling (whose king and rook stood at
-// home with the squares between them empty), found anew from the board after
-// en passant or a promotion.
+// an ordinary move, a capture or a promotion and for castling (whose king and
+// rook stood at home with the squares between them empty), found anew from
+// the board after en passant.
 void follow_general_move(PieceSquares& squares, const Position& after, uint8_t side,
                          const Move& move, unsigned moved, unsigned target, uint64_t occupied) {
   if (is_castling(move)) {
@@ -161,11 +161,15 @@ void follow_general_move(PieceSquares& squares, const Position& after, uint8_t s
   }
   const bool en_passant =
       (moved & type_bits) == type_pawn && target == 0 && file_of(move.from) != file_of(move.to);
-  if (after.board[move.to] == moved && !en_passant) {
-    move_piece_squares(squares, moved, target, move.from, move.to);
-  } else {
+  if (en_passant) {
     squares = piece_squares_of(after, occupied);
+    return;
   }
+  // The piece that arrives is the mover, or what a pawn promotes to.
+  const uint64_t to_bit = uint64_t{1} << (move.to & 63);
+  squares.of[target & 15] &= ~to_bit;
+  squares.of[moved & 15] &= ~(uint64_t{1} << (move.from & 63));
+  squares.of[after.board[move.to] & 15] |= to_bit;
 }
 
 // What the half-moves' loop keeps in registers, handed to a general
@@ -178,6 +182,21 @@ struct StandardPoint {
   PawnSlotMemory pawns;
   int32_t error_count;
 };
+
+// Whether a check given by a plain half-move is mate is left open until it
+// matters: a legal reply, which the next half-move judged in check shows,
+// proves it is not, and leaves its "+" as it stands. Settled here when the
+// game ends after it or a general half-move follows, while that "+" still
+// ends the movetext: `now` becomes exact, and a mate's "+" becomes "#".
+// `side` is the side to move. (A check a general half-move has judged,
+// mate or not, comes out the same.)
+void settle_check(const Position& position, uint8_t side, uint64_t occupied,
+                  const PieceSquares& squares, CheckState& now, ExportMovetext& movetext) {
+  if (now == CheckState::check && movetext.text.at[-1] == '+') {
+    now = check_or_mate(position, side, occupied, squares);
+    if (now == CheckState::mate) movetext.text.at[-1] = '#';
+  }
+}
 
 // A half-move that the plain path does not play (castling, a move in check
 // that another piece of its type might make, a promotion, en passant, any
@@ -197,6 +216,8 @@ struct StandardPoint {
   CastlingRights& rights = point.rights;
   PawnSlotMemory& pawns = point.pawns;
   int32_t& error_count = point.error_count;
+  // First, so that a mate's mark is in the movetext whatever follows.
+  settle_check(position, side, occupied, squares, now, movetext);
   Move move;
   SlotMove slot;
   bool named = false;
@@ -295,8 +316,7 @@ struct StandardPoint {
           if (!slot.pawn_code) update_castling_rights(rights, slot.move);
           now = CheckState::none;
           if (end[-1] == '+') [[unlikely]] {
-            now = check_or_mate(position, other_side(side), occupied, squares);
-            if (now == CheckState::mate) end[-1] = '#';
+            now = CheckState::check;  // or mate: settled when it matters
           }
           end_token_in_place(movetext, end);
           return true;
@@ -323,6 +343,8 @@ struct StandardPoint {
     if (!play_half_move(2 * pair, colour_white)) break;
     if (pair >= black_moves || !play_half_move(2 * pair + 1, colour_black)) break;
   }
+  // A game cut short by its half-move limit may end in a check still open.
+  settle_check(position, position.side_to_move, occupied, squares, now, movetext);
   finish_export_movetext(movetext, game.header.result);
   return error_count;
 }

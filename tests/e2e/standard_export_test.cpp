@@ -90,6 +90,41 @@ TEST(StandardExport, SanJudgedOnTheTruePosition) {
             export_tags() + "1. e4 e5 2. Nc3 Bb4 3. d3 d6 4. Ne2 *\n\n");
 }
 
+// A mate is told from a check however the game goes on after it: a move the
+// score still holds, or the header's count of moves ending the game there.
+TEST(StandardExport, MateMarkedWhateverFollowsIt) {
+  // The score of these moves with more codes before its end code.
+  const auto continued = [](const std::string& uci_moves, const Bytes& more) {
+    Bytes score = score_of(uci_moves);
+    score.insert(score.end() - 1, more.begin(), more.end());
+    return score;
+  };
+  struct Case {
+    const char* name;
+    FixtureGame game;
+    std::string movetext;
+  };
+  const Case cases[] = {
+      // Black's king code 5 steps from e8 to e7, where the queen stands guard.
+      {"a move after the mate", game_of(continued("e2e4 e7e5 f1c4 b8c6 d1h5 g8f6 h5f7", {5}), 5, 2),
+       "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# {Wrong move 4...Ke7: it leaves its own\n"
+       "king in check} 1-0"},
+      {"a mate where the count of moves ends", game_of(continued("f2f3 e7e5 g2g4 d8h4", {130}), 2, 3),
+       "1. f3 e5 2. g4 Qh4# 0-1"},
+      {"a check where the count of moves ends", game_of(continued("e2e4 e7e5 f2f3 d8h4", {130}), 2),
+       "1. e4 e5 2. f3 Qh4+ *"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    E2eDatabase db;
+    db.database.games = {c.game};
+    db.write();
+    EXPECT_EQ(db.run({"-s", "-i", "db"}).exit_status, 0);
+    const std::string result = c.movetext.substr(c.movetext.rfind(' ') + 1);
+    EXPECT_EQ(db.pgn(), export_tags(result) + c.movetext + "\n\n");
+  }
+}
+
 TEST(StandardExport, LinesStayShorterThanEightyCharacters) {
   std::string moves;
   for (int i = 0; i < 40; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
