@@ -146,17 +146,20 @@ bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_l
 // an ordinary move, a capture or a promotion and for castling (whose king and
 // rook stood at home with the squares between them empty), found anew from
 // the board after en passant.
+void follow_castling(PieceSquares& squares, uint8_t side, const Move& move) {
+  const unsigned king = type_king | side;
+  const unsigned rook = type_rook | side;
+  move_piece_squares(squares, king, 0, move.from, move.to);
+  if (is_castle_short(move)) {
+    move_piece_squares(squares, rook, 0, move.from + 24u, move.from + 8u);  // h to f
+  } else {
+    move_piece_squares(squares, rook, 0, move.from - 32u, move.from - 8u);  // a to d
+  }
+}
 void follow_general_move(PieceSquares& squares, const Position& after, uint8_t side,
                          const Move& move, unsigned moved, unsigned target, uint64_t occupied) {
   if (is_castling(move)) {
-    const unsigned king = type_king | side;
-    const unsigned rook = type_rook | side;
-    move_piece_squares(squares, king, 0, move.from, move.to);
-    if (is_castle_short(move)) {
-      move_piece_squares(squares, rook, 0, move.from + 24u, move.from + 8u);  // h to f
-    } else {
-      move_piece_squares(squares, rook, 0, move.from - 32u, move.from - 8u);  // a to d
-    }
+    follow_castling(squares, side, move);
     return;
   }
   const bool en_passant =
@@ -170,6 +173,33 @@ void follow_general_move(PieceSquares& squares, const Position& after, uint8_t s
   squares.of[target & 15] &= ~to_bit;
   squares.of[moved & 15] &= ~(uint64_t{1} << (move.from & 63));
   squares.of[after.board[move.to] & 15] |= to_bit;
+}
+
+// Castling, judged by judge_move: when legal, played as the general path
+// plays it and written "O-O" or "O-O-O", with a "+" when it checks (a mate
+// is settled later, as after any plain half-move); else nothing changes and
+// the end is nullptr. Kept out of the loop. (Its state comes by value, so
+// that the loop's own never has its address taken.)
+struct PlayedCastling {
+  char* end;
+  uint64_t occupied;
+};
+[[gnu::noinline]] PlayedCastling play_castling_if_legal(Position& position, uint8_t side,
+                                                        uint64_t occupied, CastlingRights rights,
+                                                        CheckState now, Move move,
+                                                        PieceSquares& squares, char* san) {
+  if (judge_move(position, side, occupied, rights, move, now, squares) != MoveFault::none) {
+    return {nullptr, occupied};
+  }
+  occupied = play_castling_on_board(position, side, occupied, move);
+  follow_castling(squares, side, move);
+  char* at = san;
+  *at++ = 'O', *at++ = '-', *at++ = 'O';
+  if (is_castle_long(move)) *at++ = '-', *at++ = 'O';
+  if (check_state(position, other_side(side), occupied, move, squares) != CheckState::none) {
+    *at++ = '+';
+  }
+  return {at, occupied};
 }
 
 // What the half-moves' loop keeps in registers, handed to a general
@@ -198,9 +228,9 @@ void settle_check(const Position& position, uint8_t side, uint64_t occupied,
   }
 }
 
-// A half-move that the plain path does not play (castling, a move in check
-// that another piece of its type might make, a promotion, en passant, any
-// code but a slot's, a wrong move), judged in full, written and played the
+// A half-move that the plain path does not play (castling that is not
+// legal, a move in check that another piece of its type might make, a
+// promotion, en passant, any code but a slot's, a wrong move), judged in full, written and played the
 // general way. False when the game ends there. Kept apart, so that the
 // plain half-moves' loop has the registers and the instruction cache to itself.
 [[gnu::noinline, gnu::flatten]] bool play_general_half_move(StandardReplay& game,
@@ -295,16 +325,17 @@ void settle_check(const Position& position, uint8_t side, uint64_t occupied,
     // mate needs a closer look, and a king's step the test of its target.
     // In check, a slot move is played the same way once judged legal, unless
     // another piece of its type might make it (that rival must end the
-    // check too, which the general path judges).
+    // check too, which the general path judges). Castling, once judged
+    // legal, is played out of line as the general path plays it.
     {
       const bool in_check = now != CheckState::none;
       uint16_t next = cursor;
       SlotMove slot;
-      if (decode_slot_move(score, next, position, side, game.decoder, slot) &&
-          ((!in_check && (slot.pawn_code || slot.slot != 0)) ||
-           (!is_castling(slot.move) &&
-            judge_move(position, side, occupied, rights, slot.move, now, squares) ==
-                MoveFault::none))) {
+      const bool named = decode_slot_move(score, next, position, side, game.decoder, slot);
+      if (named && ((!in_check && (slot.pawn_code || slot.slot != 0)) ||
+                    (!is_castling(slot.move) &&
+                     judge_move(position, side, occupied, rights, slot.move, now, squares) ==
+                         MoveFault::none))) {
         char* const san =
             side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
         char* const end = play_decoded_slot_move_by_chess_rules(position, side, occupied, slot,
@@ -319,6 +350,20 @@ void settle_check(const Position& position, uint8_t side, uint64_t occupied,
             now = CheckState::check;  // or mate: settled when it matters
           }
           end_token_in_place(movetext, end);
+          return true;
+        }
+      } else if (named && slot.slot == 0 && is_castling(slot.move)) [[unlikely]] {
+        // The king's code, which castling always is.
+        char* const san =
+            side == colour_white ? numbered_move_place(movetext, index) : token_place(movetext);
+        const PlayedCastling castling = play_castling_if_legal(position, side, occupied, rights,
+                                                               now, slot.move, squares, san);
+        if (castling.end != nullptr) {
+          cursor = next;
+          occupied = castling.occupied;
+          update_castling_rights(rights, slot.move);
+          now = castling.end[-1] == '+' ? CheckState::check : CheckState::none;
+          end_token_in_place(movetext, castling.end);
           return true;
         }
       }

@@ -86,15 +86,10 @@ struct CastlingResult {
 [[gnu::noinline]] CastlingResult play_castling(Position& position, uint8_t side, uint64_t occupied,
                                                const Move& move, char* san) {
   const bool white = side == colour_white;
-  const unsigned colour = white ? colour_white : colour_black;
   const unsigned from = move.from & 63u;
   const unsigned to = move.to & 63u;
   const bool short_side = to == from + 16;
   if (from != (white ? 32u : 39u)) return {nullptr, occupied};  // e1 / e8
-  const int rook_slot = short_side ? 3 : 2;
-  const unsigned corner = short_side ? from + 24 : from - 32;  // h / a
-  const unsigned rook_to = short_side ? from + 8 : from - 8;   // f / d
-  PieceEntry* list = white ? position.white_pieces : position.black_pieces;
   // The king's path; a king on its own square shields nothing.
   if (!is_bit_set(reach_of(type_king, from), to)) return {nullptr, occupied};
   if ((squares_between(from, to) & occupied) != 0) return {nullptr, occupied};
@@ -104,21 +99,7 @@ struct CastlingResult {
   if (!short_side) *at++ = '-', *at++ = 'O';
   if (gives_check(position, side, occupied, move, false)) *at++ = '+';
   *at = '\0';
-
-  PieceEntry* opponent_list = white ? position.black_pieces : position.white_pieces;
-  const int captured = first_slot_or_0(uncaptured_on_square(opponent_list, move.to));
-  position.side_to_move ^= colour_black;
-  position.board[from] = 0;
-  position.board[to] = static_cast<uint8_t>(colour + type_king);
-  position.board[corner] = 0;
-  position.board[rook_to] = static_cast<uint8_t>(colour + type_rook);
-  occupied &= ~(uint64_t{1} << from | uint64_t{1} << corner);
-  occupied |= uint64_t{1} << to | uint64_t{1} << rook_to;
-  list[0].square = static_cast<Square>(to);
-  list[rook_slot].square = static_cast<Square>(rook_to);
-  opponent_list[captured].code ^= captured != 0 ? captured_mark : 0;
-  position.double_step_pawn[white ? 1 : 0] = 0;
-  return {at, occupied};
+  return {at, play_castling_on_board(position, side, occupied, move)};
 }
 
 // Plays the decoded slot move when it is plain, as a pawn code
@@ -273,6 +254,33 @@ char* play_plain(Position& position, uint8_t side, uint64_t& occupied, const Slo
 }
 
 }  // namespace
+
+uint64_t play_castling_on_board(Position& position, uint8_t side, uint64_t occupied,
+                                const Move& move) {
+  const bool white = side == colour_white;
+  const unsigned colour = white ? colour_white : colour_black;
+  const unsigned from = move.from & 63u;
+  const unsigned to = move.to & 63u;
+  const bool short_side = to == from + 16;
+  const int rook_slot = short_side ? 3 : 2;
+  const unsigned corner = short_side ? from + 24 : from - 32;  // h / a
+  const unsigned rook_to = short_side ? from + 8 : from - 8;   // f / d
+  PieceEntry* list = white ? position.white_pieces : position.black_pieces;
+  PieceEntry* opponent_list = white ? position.black_pieces : position.white_pieces;
+  const int captured = first_slot_or_0(uncaptured_on_square(opponent_list, move.to));
+  position.side_to_move ^= colour_black;
+  position.board[from] = 0;
+  position.board[to] = static_cast<uint8_t>(colour + type_king);
+  position.board[corner] = 0;
+  position.board[rook_to] = static_cast<uint8_t>(colour + type_rook);
+  occupied &= ~(uint64_t{1} << from | uint64_t{1} << corner);
+  occupied |= uint64_t{1} << to | uint64_t{1} << rook_to;
+  list[0].square = static_cast<Square>(to);
+  list[rook_slot].square = static_cast<Square>(rook_to);
+  opponent_list[captured].code ^= captured != 0 ? captured_mark : 0;
+  position.double_step_pawn[white ? 1 : 0] = 0;
+  return occupied;
+}
 
 char* play_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                      std::span<const uint8_t> score, uint16_t& cursor, const DecoderState& decoder,

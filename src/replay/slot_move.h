@@ -48,6 +48,11 @@ bool play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied
 // included); returns the end of the SAN, or nullptr having changed nothing.
 char* play_decoded_slot_move(Position& position, uint8_t side, uint64_t& occupied,
                              const SlotMove& named, const PawnSlotMemory& pawns, char* san);
+// Castling's writes to the board and the lists, for a king's castling
+// move from its home square whose path the caller has found free; gives the
+// occupancy after it.
+uint64_t play_castling_on_board(Position& position, uint8_t side, uint64_t occupied,
+                                const Move& move);
 // The same, declining besides, having changed nothing, a move that fails
 // the rules of chess that plain_legality.h gives (a king's step is not
 // tested: its safety is the caller's to judge). Out of check, a move other

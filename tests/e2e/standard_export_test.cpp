@@ -78,6 +78,7 @@ TEST(StandardExport, SanJudgedOnTheTruePosition) {
       played("b2b4 a7a5 b4a5 b7b6 a5b6 c8a6 b6c7 a6b5 c7d8q e8d8 a2a4 g8f6 a4b5 f6e4 b5b6 e4d2 "
              "b6b7 d2b1 b7a8n"),
       played("e2e4 e7e5 b1c3 f8b4 d2d3 d7d6 g1e2"),
+      played("d2d4 d7d5 c1f4 c8f5 b1c3 b8c6 d1d2 d8d7 e1c1 e8c8 d2e3 e7e6 e3e6"),
   };
   db.write();
   RunResult run = db.run({"-s", "db"});
@@ -87,7 +88,8 @@ TEST(StandardExport, SanJudgedOnTheTruePosition) {
             export_tags("1-0") + "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0\n\n" + export_tags() +
             "1. b4 a5 2. bxa5 b6 3. axb6 Ba6 4. bxc7 Bb5 5. cxd8=Q+ Kxd8 6. a4 Nf6 7. axb5\n"
             "Ne4 8. b6 Nxd2 9. b7 Nxb1 10. bxa8=N *\n\n" +
-            export_tags() + "1. e4 e5 2. Nc3 Bb4 3. d3 d6 4. Ne2 *\n\n");
+            export_tags() + "1. e4 e5 2. Nc3 Bb4 3. d3 d6 4. Ne2 *\n\n" + export_tags() +
+            "1. d4 d5 2. Bf4 Bf5 3. Nc3 Nc6 4. Qd2 Qd7 5. O-O-O O-O-O 6. Qe3 e6 7. Qxe6 *\n\n");
 }
 
 // A mate is told from a check however the game goes on after it: a move the
