@@ -141,11 +141,8 @@ const PieceSquares& start_piece_squares() {
 // A king's move of two files, which the decoder gives for castling.
 bool is_castling(const Move& move) { return is_castle_short(move) || is_castle_long(move); }
 
-// The squares of the pieces after a legal move that apply_move has played
-// (`moved` and `target` the board bytes of its squares before): followed for
-// an ordinary move, a capture or a promotion and for castling (whose king and
-// rook stood at home with the squares between them empty), found anew from
-// the board after en passant.
+// The squares of the king and the rook after castling, which found them at
+// home with the squares between them empty.
 void follow_castling(PieceSquares& squares, uint8_t side, const Move& move) {
   const unsigned king = type_king | side;
   const unsigned rook = type_rook | side;
@@ -156,6 +153,11 @@ void follow_castling(PieceSquares& squares, uint8_t side, const Move& move) {
     move_piece_squares(squares, rook, 0, move.from - 32u, move.from - 8u);  // a to d
   }
 }
+
+// The squares of the pieces after a legal move that apply_move has played
+// (`moved` and `target` the board bytes of its squares before): followed for
+// an ordinary move, a capture, a promotion and castling, found anew from the
+// board after en passant.
 void follow_general_move(PieceSquares& squares, const Position& after, uint8_t side,
                          const Move& move, unsigned moved, unsigned target, uint64_t occupied) {
   if (is_castling(move)) {
@@ -230,9 +232,10 @@ void settle_check(const Position& position, uint8_t side, uint64_t occupied,
 
 // A half-move that the plain path does not play (castling that is not
 // legal, a move in check that another piece of its type might make, a
-// promotion, en passant, any code but a slot's, a wrong move), judged in full, written and played the
-// general way. False when the game ends there. Kept apart, so that the
-// plain half-moves' loop has the registers and the instruction cache to itself.
+// promotion, en passant, any code but a slot's, a wrong move), judged in
+// full, written and played the general way. False when the game ends there.
+// Kept apart, so that the plain half-moves' loop has the registers and the
+// instruction cache to itself.
 [[gnu::noinline, gnu::flatten]] bool play_general_half_move(StandardReplay& game,
                                                             PieceSquares& squares,
                                                             ExportMovetext& movetext,

@@ -111,8 +111,8 @@ TEST(StandardExport, MateMarkedWhateverFollowsIt) {
       {"a move after the mate", game_of(continued("e2e4 e7e5 f1c4 b8c6 d1h5 g8f6 h5f7", {5}), 5, 2),
        "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# {Wrong move 4...Ke7: it leaves its own\n"
        "king in check} 1-0"},
-      {"a mate where the count of moves ends", game_of(continued("f2f3 e7e5 g2g4 d8h4", {130}), 2, 3),
-       "1. f3 e5 2. g4 Qh4# 0-1"},
+      {"a mate where the count of moves ends",
+       game_of(continued("f2f3 e7e5 g2g4 d8h4", {130}), 2, 3), "1. f3 e5 2. g4 Qh4# 0-1"},
       {"a check where the count of moves ends", game_of(continued("e2e4 e7e5 f2f3 d8h4", {130}), 2),
        "1. e4 e5 2. f3 Qh4+ *"},
   };
