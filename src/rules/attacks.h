@@ -37,11 +37,6 @@ constexpr bool inside(int file, int rank) { return file >= 0 && file < 8 && rank
 struct AttackTables {
   // [direction][square]: the squares from the square to the edge, itself excluded.
   std::array<std::array<uint64_t, 64>, 8> ray{};
-  // [direction][square]: the ray's last square, or the square itself when the
-  // ray is empty. Scanning the ray's occupancy with this bit added always
-  // finds a square, so the scan needs no branch; the caller makes sure the
-  // stand-in square holds no attacker.
-  std::array<std::array<uint8_t, 64>, 8> ray_end{};
   std::array<uint64_t, 64> knight{};
   std::array<uint64_t, 64> king{};  // one step, no castling
   // [0 White, 1 Black][square]: the two squares diagonally ahead of a pawn there.
@@ -58,13 +53,10 @@ constexpr AttackTables make_attack_tables() {
     const int file = square / 8;
     const int rank = square % 8;
     for (int d = 0; d < 8; ++d) {
-      int end = square;
       for (int f = file + directions[d].file, r = rank + directions[d].rank; inside(f, r);
            f += directions[d].file, r += directions[d].rank) {
-        end = f * 8 + r;
-        t.ray[d][square] |= uint64_t{1} << end;
+        t.ray[d][square] |= uint64_t{1} << (f * 8 + r);
       }
-      t.ray_end[d][square] = static_cast<uint8_t>(end);
       if (inside(file + directions[d].file, rank + directions[d].rank)) {
         t.king[square] |= uint64_t{1}
                           << ((file + directions[d].file) * 8 + rank + directions[d].rank);
@@ -140,37 +132,6 @@ inline uint32_t diagonal_attackers_of(uint8_t side) {
   return 1u << (type_bishop | side) | 1u << (type_queen | side);
 }
 
-// The first occupied square from `square` in direction `d` (the ray's end
-// or the square itself when there is none) as a bit, kept when a piece of
-// `codes` stands there.
-template <int d>
-inline uint64_t ray_attacker(const Position& position, Square square, uint64_t occupied,
-                             uint32_t codes) {
-  using attack_tables_detail::tables;
-  const uint64_t hits = (tables.ray[d][square] & occupied) | square_bit(tables.ray_end[d][square]);
-  const Square first = d < 4 ? lowest_square(hits) : highest_square(hits);
-  return uint64_t{(codes >> position.board[first]) & 1} << first;
-}
-
-// The queens, rooks and bishops of `by` that attack `square` through the
-// occupancy `occupied`. Pieces are told by the board bytes, so a square that
-// `occupied` leaves out must not hold a slider of `by` on the board (the
-// callers' moved-from squares hold the mover's own piece or a pawn).
-inline uint64_t slider_attackers(const Position& position, Square square, uint8_t by,
-                                 uint64_t occupied) {
-  const uint32_t straight = straight_attackers_of(by);
-  const uint32_t diagonal = diagonal_attackers_of(by);
-  square &= 63;
-  return ray_attacker<0>(position, square, occupied, straight) |
-         ray_attacker<1>(position, square, occupied, straight) |
-         ray_attacker<4>(position, square, occupied, straight) |
-         ray_attacker<5>(position, square, occupied, straight) |
-         ray_attacker<2>(position, square, occupied, diagonal) |
-         ray_attacker<3>(position, square, occupied, diagonal) |
-         ray_attacker<6>(position, square, occupied, diagonal) |
-         ray_attacker<7>(position, square, occupied, diagonal);
-}
-
 // The squares of `candidates` that hold `piece` on the board.
 inline uint64_t holding(const Position& position, uint64_t candidates, uint8_t piece) {
   uint64_t found = 0;
@@ -179,19 +140,6 @@ inline uint64_t holding(const Position& position, uint64_t candidates, uint8_t p
     found |= uint64_t{position.board[square] == piece} << square;
   }
   return found;
-}
-
-inline uint64_t knight_attackers(const Position& position, Square square, uint8_t by,
-                                 uint64_t occupied) {
-  return holding(position, knight_attacks(square) & occupied,
-                 static_cast<uint8_t>(type_knight | by));
-}
-// A pawn of `by` attacks the square from where a pawn of the other side on
-// the square would attack.
-inline uint64_t pawn_attackers(const Position& position, Square square, uint8_t by,
-                               uint64_t occupied) {
-  return holding(position, pawn_attacks(other_side(by), square) & occupied,
-                 static_cast<uint8_t>(type_pawn | by));
 }
 
 // Whether the piece on the first occupied square from `square` in direction
@@ -234,17 +182,6 @@ inline bool is_attacked(const Position& position, Square square, uint8_t by, uin
          ray_attacks<3>(position, square, occupied, ignored, diagonal) ||
          ray_attacks<6>(position, square, occupied, ignored, diagonal) ||
          ray_attacks<7>(position, square, occupied, ignored, diagonal);
-}
-
-// Every piece of `by` that attacks `square` through `occupied`, the piece on
-// `square` itself never counted. The king of `by` is the one of its list's slot 0.
-inline uint64_t attackers_to(const Position& position, Square square, uint8_t by,
-                             uint64_t occupied) {
-  const uint64_t king = king_attacks(square) & square_bit(king_square(position, by));
-  return (slider_attackers(position, square, by, occupied) |
-          knight_attackers(position, square, by, occupied) |
-          pawn_attackers(position, square, by, occupied) | king) &
-         ~square_bit(square);
 }
 
 // Whether `side`'s king, on `king`, is attacked once a piece of the side has
@@ -304,45 +241,13 @@ inline uint64_t squares_holding(const Position& position, uint8_t piece) {
 }
 
 // The squares of a side's pawns, knights, queens and rooks (which attack
-// along files and ranks) and queens and bishops (along diagonals), from one
-// pass over the board.
+// along files and ranks) and queens and bishops (along diagonals).
 struct PieceSets {
   uint64_t pawns;
   uint64_t knights;
   uint64_t straight;
   uint64_t diagonal;
 };
-inline PieceSets piece_sets_of(const Position& position, uint8_t side) {
-#if defined(__SSE2__)
-  const auto* board = reinterpret_cast<const __m128i*>(position.board);
-  const auto wanted = [&](uint8_t type) {
-    return _mm_set1_epi8(static_cast<char>(type | side));
-  };
-  const __m128i pawn = wanted(type_pawn), knight = wanted(type_knight),
-                bishop = wanted(type_bishop), rook = wanted(type_rook),
-                queen = wanted(type_queen);
-  PieceSets sets{0, 0, 0, 0};
-  const auto bits = [](__m128i equal, int i) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(equal))) << (16 * i);
-  };
-  for (int i = 0; i < 4; ++i) {
-    const __m128i bytes = _mm_loadu_si128(board + i);
-    const __m128i queens = _mm_cmpeq_epi8(bytes, queen);
-    sets.pawns |= bits(_mm_cmpeq_epi8(bytes, pawn), i);
-    sets.knights |= bits(_mm_cmpeq_epi8(bytes, knight), i);
-    sets.straight |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, rook), queens), i);
-    sets.diagonal |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, bishop), queens), i);
-  }
-  return sets;
-#else
-  const auto queens = squares_holding(position, static_cast<uint8_t>(type_queen | side));
-  return {squares_holding(position, static_cast<uint8_t>(type_pawn | side)),
-          squares_holding(position, static_cast<uint8_t>(type_knight | side)),
-          squares_holding(position, static_cast<uint8_t>(type_rook | side)) | queens,
-          squares_holding(position, static_cast<uint8_t>(type_bishop | side)) | queens};
-#endif
-}
-
 // A side's pieces in those sets, from squares kept move by move.
 inline PieceSets piece_sets_of(const PieceSquares& squares, uint8_t side) {
   const unsigned colour = side == colour_white ? colour_white : colour_black;
