@@ -269,9 +269,10 @@ void settle_check(const Position& position, uint8_t side, uint64_t occupied,
   // moves so over a free path, and leaves no line it shields), so it plays
   // with no report and no error. A slot move (one in check that a rival
   // might make) is played by the replay's plain path, which tests it and
-  // plays it as apply_move would; any other move (castling among them), and
-  // a slot move that the plain path leaves, by apply_move. Should the replay ever refuse a move, its
-  // report ends the game as a wrong move's does.
+  // plays it as apply_move would; any other move (castling given in word
+  // mode among them), and a slot move that the plain path leaves, by
+  // apply_move. Should the replay ever refuse a move, its report ends the
+  // game as a wrong move's does.
   int32_t errors_added = 0;
   if (!named || !play_decoded_slot_move(position, side, occupied, slot, &squares)) [[unlikely]] {
     const unsigned moved = position.board[move.from];

@@ -105,8 +105,32 @@ bool en_passant_escapes(const Position& position, uint8_t side, Square king, uin
   return false;
 }
 
+// Every piece of the side's enemy that attacks the side's king: the pawns
+// and knights at once, then the sliders that share a line with it with
+// nothing between. Most often none or one or two share a line: the first two
+// are looked at whether they are there or not, with no branch (a loop's end
+// would be mispredicted as often as not), a missing one standing in as h8
+// and counting for nothing.
 uint64_t checkers_of(const Position& position, uint8_t side, uint64_t occupied,
-                     const PieceSquares& squares);
+                     const PieceSquares& squares) {
+  const Square king = king_square(position, side);
+  const PieceSets mover = piece_sets_of(squares, other_side(side));
+  uint64_t checkers =
+      (mover.pawns & pawn_attacks(side, king)) | (mover.knights & knight_attacks(king));
+  uint64_t sliders = (mover.straight & checks_of(type_rook, king)) |
+                     (mover.diagonal & checks_of(type_bishop, king));
+  const auto look_at_first = [&] {
+    const uint64_t present = 0 - uint64_t{sliders != 0};
+    const Square slider = lowest_square(sliders | uint64_t{1} << 63);
+    const uint64_t free = 0 - uint64_t{(squares_between(slider, king) & occupied) == 0};
+    checkers |= square_bit(slider) & free & present;
+    sliders &= sliders - 1;
+  };
+  look_at_first();
+  look_at_first();
+  while (sliders != 0) [[unlikely]] look_at_first();
+  return checkers;
+}
 
 // The side's knights and queens, rooks and bishops (in `own`) that reach
 // `square` through `occupied`.
@@ -160,33 +184,6 @@ uint64_t pieces_reaching(const PieceSets& own, Square square, uint64_t occupied)
   const bool checks = (checks_of(type_rook, rook) & square_bit(king)) != 0 &&
                       (squares_between(rook, king) & occupied) == 0;
   return checks ? square_bit(rook) : 0;
-}
-
-// Every piece of the side's enemy that attacks the side's king: the pawns
-// and knights at once, then the sliders that share a line with it with
-// nothing between. Most often none or one or two share a line: the first two
-// are looked at whether they are there or not, with no branch (a loop's end
-// would be mispredicted as often as not), a missing one standing in as h8
-// and counting for nothing.
-uint64_t checkers_of(const Position& position, uint8_t side, uint64_t occupied,
-                     const PieceSquares& squares) {
-  const Square king = king_square(position, side);
-  const PieceSets mover = piece_sets_of(squares, other_side(side));
-  uint64_t checkers =
-      (mover.pawns & pawn_attacks(side, king)) | (mover.knights & knight_attacks(king));
-  uint64_t sliders = (mover.straight & checks_of(type_rook, king)) |
-                     (mover.diagonal & checks_of(type_bishop, king));
-  const auto look_at_first = [&] {
-    const uint64_t present = 0 - uint64_t{sliders != 0};
-    const Square slider = lowest_square(sliders | uint64_t{1} << 63);
-    const uint64_t free = 0 - uint64_t{(squares_between(slider, king) & occupied) == 0};
-    checkers |= square_bit(slider) & free & present;
-    sliders &= sliders - 1;
-  };
-  look_at_first();
-  look_at_first();
-  while (sliders != 0) [[unlikely]] look_at_first();
-  return checkers;
 }
 
 // Check or mate, once the side's king is known to be attacked: most checks

@@ -163,22 +163,29 @@ MoveFault judge(const Position& position, uint8_t side, uint64_t occupied,
   return MoveFault::none;
 }
 
-// Whether the side's king, in check now, is unattacked once a piece of the
-// side has made an ordinary move or capture from `from` to `to`.
-inline bool check_ended_by(const Position& position, uint8_t side, uint64_t occupied,
-                                      unsigned from, unsigned to, const PieceSquares& squares) {
+// Whether no enemy piece attacks `square` once a piece of the side has made
+// an ordinary move or capture from `from` to `to`.
+inline bool unattacked_once_moved(const Position& position, uint8_t side, uint64_t occupied,
+                                  Square square, unsigned from, unsigned to,
+                                  const PieceSquares& squares) {
   const uint8_t enemy = other_side(side);
-  return unattacked_after(piece_sets_of(squares, enemy), king_square(position, enemy),
-                          king_square(position, side), side, occupied, from, to);
+  return unattacked_after(piece_sets_of(squares, enemy), king_square(position, enemy), square,
+                          side, occupied, from, to);
+}
+
+// Whether the side's king, in check now, is unattacked once such a move is made.
+inline bool check_ended_by(const Position& position, uint8_t side, uint64_t occupied,
+                           unsigned from, unsigned to, const PieceSquares& squares) {
+  return unattacked_once_moved(position, side, occupied, king_square(position, side), from, to,
+                               squares);
 }
 
 // Whether the side's king may step from `from` to `to`: no enemy piece
 // attacks that square once the king has left its own.
 inline bool king_step_safe(const Position& position, uint8_t side, uint64_t occupied,
                            unsigned from, unsigned to, const PieceSquares& squares) {
-  const uint8_t enemy = other_side(side);
-  return unattacked_after(piece_sets_of(squares, enemy), king_square(position, enemy),
-                          static_cast<Square>(to), side, occupied, from, to);
+  return unattacked_once_moved(position, side, occupied, static_cast<Square>(to), from, to,
+                               squares);
 }
 
 // The common legal move, told in a few lookups: a plain move or capture of
