@@ -154,3 +154,23 @@ bench-smoke:
 	$(BENCH_BUILD)
 	bench/smoke.sh $(if $(BENCH_SMOKE_UPDATE),--update) $(BENCH_BUILD_DIR)/bench/make_bench_db \
 	  $(BENCH_BUILD_DIR)/pawnshift build/bench-smoke
+
+# The downloads, in dist/: the page as one file, the served page as a zip,
+# the Debian package, the source and the Windows program, with SHA256SUMS.
+# The version is the project's (CMakeLists.txt).
+VERSION := $(shell sed -n 's/^project(pawnshift VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DIST_DIR := dist
+DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
+.PHONY: dist lint deps
+
+dist: web package
+	rm -rf $(DIST_DIR) && mkdir -p $(DIST_DIR)
+	cp $(WEB_DIR)/pawnshift.html $(DIST_DIR)/pawnshift-$(VERSION).html
+	cd $(WEB_DIR) && zip -q -X -r $(abspath $(DIST_DIR))/pawnshift-$(VERSION)-web.zip .
+	cp pawnshift_$(VERSION)_$(DEB_ARCH).deb $(DIST_DIR)/
+	git archive --format=tar.gz --prefix=pawnshift-$(VERSION)/ -o $(DIST_DIR)/pawnshift-$(VERSION).tar.gz HEAD
+	cd $(DIST_DIR) && sha256sum -- * > SHA256SUMS
+
+# The host's workflows, as yamllint reads them (.yamllint).
+lint:
+	yamllint -s .github/workflows
