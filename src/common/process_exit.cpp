@@ -1,6 +1,6 @@
 #include "common/process_exit.h"
 
-#include <cstring>
+#include "platform/platform.h"
 
 void fail_read(std::string_view path) {
   stop_run("\nError reading file " + std::string(path) + "\n");
@@ -12,7 +12,7 @@ void fail_write(std::string_view path) {
 
 void fail_open(std::string_view path, int error_number) {
   throw ProcessExit{1, "\nCan't open file " + std::string(path) + "\n",
-                    ": " + std::string(std::strerror(error_number)) + "\n"};
+                    ": " + platform::error_text(error_number) + "\n"};
 }
 
 void stop_run(std::string console_text) {

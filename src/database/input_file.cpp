@@ -1,29 +1,12 @@
 #include "database/input_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
 
-namespace {
+#include "database/member_names.h"
 
-// Reads up to `count` bytes at `offset` into `into`, as many calls as it
-// takes; fewer come back at the end of the file or on a read error.
-size_t read_at(int fd, uint8_t* into, size_t count, uint64_t offset) {
-  size_t got = 0;
-  while (got < count) {
-    ssize_t done = ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) break;
-    got += static_cast<size_t>(done);
-  }
-  return got;
-}
-
-}  // namespace
+using platform::read_at;
 
 InputFile::InputFile(size_t buffer_size)
     : buffer_(new uint8_t[buffer_size]), buffer_size_(buffer_size), bytes_(buffer_.get()) {}
@@ -32,20 +15,27 @@ InputFile::~InputFile() { close(); }
 
 bool InputFile::open(const std::string& path) {
   close();
-  do {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);
+  int error = 0;
+  fd_ = platform::open_file(path, platform::FileAccess::read, error);
+  if (fd_ == platform::no_file && error == ENOENT) {
+    const std::string dos_name = with_upper_case_extension(path);
+    if (dos_name != path) {
+      fd_ = platform::open_file(dos_name, platform::FileAccess::read, error);
+    }
+  }
+  errno = error;
   position_ = 0;
   buffer_start_ = 0;
   buffer_length_ = 0;
-  return fd_ >= 0;
+  return fd_ != platform::no_file;
 }
 
 void InputFile::close() {
   held_whole_ = false;
   bytes_ = buffer_.get();
-  if (fd_ >= 0 && owns_fd_) ::close(fd_);
-  fd_ = -1;
+  int ignored = 0;
+  if (fd_ != platform::no_file && owns_fd_) (void)platform::close_file(fd_, ignored);
+  fd_ = platform::no_file;
   owns_fd_ = true;
   buffer_start_ = 0;
   buffer_length_ = 0;
@@ -64,7 +54,7 @@ void InputFile::share(const InputFile& file) {
 }
 
 bool InputFile::seek(int64_t offset) {
-  if (fd_ < 0 || offset < 0) return false;
+  if (fd_ == platform::no_file || offset < 0) return false;
   position_ = static_cast<uint64_t>(offset);
   return true;
 }
@@ -82,17 +72,7 @@ bool InputFile::size(uint64_t& out) const {
     out = buffer_length_;
     return true;
   }
-  struct stat status {};
-  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return false;
-  if (S_ISREG(status.st_mode)) {
-    out = static_cast<uint64_t>(status.st_size);
-    return true;
-  }
-  // Not a regular file: ask the descriptor where its end is.
-  off_t end = ::lseek(fd_, 0, SEEK_END);
-  if (end < 0) return false;
-  out = static_cast<uint64_t>(end);
-  return true;
+  return fd_ != platform::no_file && platform::file_size(fd_, out);
 }
 
 void InputFile::preload(uint64_t max_bytes) {
@@ -125,7 +105,7 @@ bool InputFile::fill() {
 }
 
 size_t InputFile::read_through_buffer(void* destination, size_t count) {
-  if (fd_ < 0) return 0;
+  if (fd_ == platform::no_file) return 0;
   auto* out = static_cast<uint8_t*>(destination);
   size_t done = 0;
   while (done < count) {
@@ -136,12 +116,10 @@ size_t InputFile::read_through_buffer(void* destination, size_t count) {
       if (wanted >= buffer_size_) {
         // A large read goes straight to the destination.
         if (position_ > static_cast<uint64_t>(INT64_MAX)) break;
-        ssize_t got = ::pread(fd_, out + done, wanted, static_cast<off_t>(position_));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-        position_ += static_cast<uint64_t>(got);
-        continue;
+        const size_t got = read_at(fd_, out + done, wanted, position_);
+        done += got;
+        position_ += got;
+        break;
       }
       if (!fill()) break;
     }

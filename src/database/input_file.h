@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/platform.h"
+
 class InputFile {
  public:
   explicit InputFile(size_t buffer_size = 64 * 1024);
@@ -17,11 +19,15 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Opens for reading; on failure returns false with errno set.
+  // Opens for reading; on failure returns false with errno set. A member
+  // of a database copied from DOS has its extension in upper case: a name
+  // whose extension has lower-case letters and that names no file is
+  // opened with the extension in upper case instead (GAMES.BGH for
+  // GAMES.bgh); the caller keeps naming it as it asked.
   bool open(const std::string& path);
   void close();
-  bool is_open() const { return fd_ >= 0; }
-  int descriptor() const { return fd_; }
+  bool is_open() const { return fd_ != platform::no_file; }
+  platform::FileHandle descriptor() const { return fd_; }
 
   // Moves the read position. Positions past the end are allowed (the next
   // read is then short); negative ones fail.
@@ -94,7 +100,7 @@ class InputFile {
   size_t read_through_buffer(void* destination, size_t count);
   bool fill();
 
-  int fd_ = -1;
+  platform::FileHandle fd_ = platform::no_file;
   bool owns_fd_ = true;  // false for a second reader (see share)
   std::unique_ptr<uint8_t[]> buffer_;
   size_t buffer_size_;

@@ -1,8 +1,5 @@
 #include "database/output_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 OutputFile::OutputFile(size_t buffer_size)
@@ -12,17 +9,17 @@ OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::create(const std::string& path) {
   close();
-  do {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
+  int error = 0;
+  fd_ = platform::open_file(path, platform::FileAccess::create_write, error);
+  errno = error;
   owns_fd_ = true;
-  ok_ = fd_ >= 0;
+  ok_ = fd_ != platform::no_file;
   error_number_ = 0;
   length_ = 0;
-  return fd_ >= 0;
+  return ok_;
 }
 
-void OutputFile::attach(int fd) {
+void OutputFile::attach(platform::FileHandle fd) {
   close();
   fd_ = fd;
   owns_fd_ = false;
@@ -32,13 +29,14 @@ void OutputFile::attach(int fd) {
 }
 
 bool OutputFile::close() {
-  if (fd_ < 0) return ok_;
+  if (fd_ == platform::no_file) return ok_;
   bool written = flush();
-  if (owns_fd_ && ::close(fd_) != 0) {
-    if (written) error_number_ = errno;
+  int error = 0;
+  if (owns_fd_ && !platform::close_file(fd_, error)) {
+    if (written) error_number_ = error;
     written = false;
   }
-  fd_ = -1;
+  fd_ = platform::no_file;
   owns_fd_ = false;
   return written;
 }
@@ -120,17 +118,6 @@ void OutputFile::put_long(std::string_view text) {
 }
 
 bool OutputFile::write_all(const char* data, size_t count) {
-  if (fd_ < 0) return false;
-  while (count > 0) {
-    ssize_t done = ::write(fd_, data, count);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      // A write that takes nothing without an error is a full device.
-      error_number_ = done < 0 ? errno : ENOSPC;
-      return false;
-    }
-    data += done;
-    count -= static_cast<size_t>(done);
-  }
-  return true;
+  if (fd_ == platform::no_file) return false;
+  return platform::write_all(fd_, data, count, error_number_);
 }

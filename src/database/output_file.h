@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 class OutputFile {
  public:
   explicit OutputFile(size_t buffer_size = 256 * 1024);
@@ -22,12 +24,12 @@ class OutputFile {
 
   // Creates the file, or empties it when it exists; false with errno set.
   bool create(const std::string& path);
-  // Writes to a descriptor the file does not own (standard output).
-  void attach(int fd);
+  // Writes to a file the object does not own (standard output).
+  void attach(platform::FileHandle fd);
   // Flushes, then closes; false when something could not be written.
   bool close();
-  bool is_open() const { return fd_ >= 0; }
-  int descriptor() const { return fd_; }
+  bool is_open() const { return fd_ != platform::no_file; }
+  platform::FileHandle descriptor() const { return fd_; }
 
   // Writes out the buffer; false when a write failed now or earlier.
   bool flush();
@@ -115,7 +117,7 @@ class OutputFile {
   void drain();  // writes out the buffer, remembering a failure
   bool write_all(const char* data, size_t count);
 
-  int fd_ = -1;
+  platform::FileHandle fd_ = platform::no_file;
   bool owns_fd_ = false;
   bool ok_ = true;
   int error_number_ = 0;

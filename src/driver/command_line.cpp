@@ -1,40 +1,67 @@
 #include "driver/command_line.h"
 
-#include <getopt.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "common/process_exit.h"
+#include "driver/option_scan.h"
+#include "platform/platform.h"
 
 namespace {
 
-[[noreturn]] void print_usage(const char* program_name) {
-  throw ProcessExit{0, usage_text(program_name), {}};
+[[noreturn]] void print_usage(const std::string& program_name) {
+  throw ProcessExit{0, usage_text(program_name.c_str()), {}};
 }
 
-// "%ld-%ld": values the scan does not reach keep what they held.
-void scan_range(const char* text, RunSettings& settings) {
-  long first = settings.first_game;
-  long last = settings.last_game;
-  std::sscanf(text, "%ld-%ld", &first, &last);
+// One number as the C library's scanf reads a "%ld" or "%d" on a system
+// whose long has 64 bits, whatever the platform's own width: white space,
+// a sign, decimal digits; a value beyond 64 bits is the nearest one that
+// fits. False, with `value` untouched, when no digit is there. `text` is
+// left after what was read.
+bool scan_decimal(std::string_view& text, int64_t& value) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  const size_t digits = at;
+  uint64_t magnitude = 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    const uint64_t digit = static_cast<uint64_t>(text[at] - '0');
+    magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+  }
+  if (at == digits) return false;
+  value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  text.remove_prefix(at);
+  return true;
+}
+
+// "%ld-%ld": values the scan does not reach keep what they held, and each
+// is then cut to its 32 bits.
+void scan_range(std::string_view text, RunSettings& settings) {
+  int64_t first = settings.first_game;
+  int64_t last = settings.last_game;
+  if (scan_decimal(text, first) && !text.empty() && text[0] == '-') {
+    text.remove_prefix(1);
+    (void)scan_decimal(text, last);
+  }
   settings.first_game = static_cast<int32_t>(first);
   settings.last_game = static_cast<int32_t>(last);
 }
 
-void scan_max_errors(const char* text, RunSettings& settings) {
-  int value = settings.max_errors;
-  std::sscanf(text, "%d", &value);
-  settings.max_errors = static_cast<int16_t>(value);
+// "%d" into an int, then cut to the field's 16 bits.
+void scan_max_errors(std::string_view text, RunSettings& settings) {
+  int64_t value = settings.max_errors;
+  (void)scan_decimal(text, value);
+  settings.max_errors = static_cast<int16_t>(static_cast<int32_t>(value));
 }
 
 // "%d": a value that does not scan leaves the default.
-void scan_jobs(const char* text, RunSettings& settings) {
-  int value = settings.jobs;
-  std::sscanf(text, "%d", &value);
-  settings.jobs = value;
+void scan_jobs(std::string_view text, RunSettings& settings) {
+  int64_t value = settings.jobs;
+  (void)scan_decimal(text, value);
+  settings.jobs = static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -47,11 +74,7 @@ size_t conversion_threads(const RunSettings& settings) {
 #else
   constexpr int32_t most_threads = 256;
   if (settings.jobs >= 1) return static_cast<size_t>(std::min(settings.jobs, most_threads));
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  if (sched_getaffinity(0, sizeof processors, &processors) != 0) return 1;
-  const int count = CPU_COUNT(&processors);
-  return static_cast<size_t>(std::clamp(count, 1, most_threads));
+  return std::min(platform::available_processors(), static_cast<size_t>(most_threads));
 #endif
 }
 
@@ -79,11 +102,13 @@ std::string usage_text(const char* program_name) {
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine line;
   RunSettings& settings = line.settings;
-  optind = 0;  // a full restart of the scanner, so a run can be repeated in-process
-  opterr = 1;
-  int option;
-  while ((option = getopt(argc, argv, "r:m:e:hisc:o:j:")) != -1) {
-    switch (option) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  const std::string program_name = arguments.empty() ? std::string() : arguments[0];
+  const OptionScan scan = scan_options(arguments, "r:m:e:hisc:o:j:",
+                                       std::getenv("POSIXLY_CORRECT") != nullptr);
+  for (const ScannedOption& scanned : scan.options) {
+    const std::string_view optarg = scanned.argument;
+    switch (scanned.letter) {
       case 'r':
         scan_range(optarg, settings);
         break;
@@ -91,7 +116,7 @@ CommandLine parse_command_line(int argc, char** argv) {
         scan_max_errors(optarg, settings);
         break;
       case 'e':
-        settings.error_base_argument = optarg;
+        settings.error_base_argument = scanned.argument;
         settings.save_errors = true;
         break;
       case 'i':
@@ -101,24 +126,29 @@ CommandLine parse_command_line(int argc, char** argv) {
         settings.standard_export = true;
         break;
       case 'c':
-        settings.charset = optarg;
+        settings.charset = scanned.argument;
         break;
       case 'o':
-        settings.output_argument = optarg;
+        settings.output_argument = scanned.argument;
         settings.has_output = true;
         break;
       case 'j':
         scan_jobs(optarg, settings);
         break;
       case 'h':
-        print_usage(argv[0]);
-      default:
-        break;  // getopt has written its own diagnostic
+        print_usage(program_name);
+      default: {
+        // A wrong option is told at once, as the scan meets it.
+        int ignored = 0;
+        (void)platform::write_all(platform::standard_error(), scanned.complaint.data(),
+                                  scanned.complaint.size(), ignored);
+        break;
+      }
     }
   }
-  if (optind >= argc) print_usage(argv[0]);
-  line.database_argument = argv[optind];
-  line.options_consumed = optind > 1;
+  if (scan.operands.empty()) print_usage(program_name);
+  line.database_argument = scan.operands.front();
+  line.options_consumed = scan.first_operand_index > 1;
   return line;
 }
 

@@ -33,7 +33,8 @@ struct CommandLine {
   bool options_consumed = false;  // option scanning took at least one element
 };
 
-// Scans the options with the C library's getopt (which permutes `argv`).
+// Scans the options as the C library's getopt does (see option_scan.h);
+// `argv` is left as it is. A wrong option's complaint goes to standard error.
 // Raises ProcessExit with status 0 and the usage text for -h or when no
 // database argument is given.
 CommandLine parse_command_line(int argc, char** argv);

@@ -1,7 +1,5 @@
 #include "driver/conversion_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,11 +15,12 @@
 #include "database/name_library.h"
 #include "driver/command_line.h"
 #include "driver/file_naming.h"
-#include "driver/interruption.h"
 #include "driver/progress_counter.h"
 #include "driver/run_state.h"
 #include "driver/source_overwrite.h"
 #include "errordb/error_database.h"
+#include "platform/interruption.h"
+#include "platform/platform.h"
 #include "game/game_conversion.h"
 #include "pgn/pgn_writer.h"
 
@@ -58,7 +57,7 @@ void derive_paths(RunState& run) {
 // With the PGN on standard output, every console text goes to standard
 // error instead, in the same order.
 void move_console_to_standard_error(RunState& run) {
-  run.console.attach(STDERR_FILENO);
+  run.console.attach(platform::standard_error());
   follow_console(run.progress);
 }
 
@@ -76,7 +75,7 @@ void refuse_overwrites(RunState& run) {
   if (settings.has_output) {
     RunOutput output{run.output.pgn.path,
                      run.output.pgn_to_standard_output ? std::string() : run.output.pgn.path,
-                     STDOUT_FILENO};
+                     platform::standard_output()};
     std::string overwrite = find_output_overwrite(
         output, run.paths.source_base_name, settings.save_errors ? run.paths.error_base_name : "");
     if (!overwrite.empty()) stop_run(overwrite);
@@ -115,7 +114,7 @@ void open_remaining_files(RunState& run) {
   SourceDatabase& source = run.input.source;
   open_source(source.bgh, source.bgh_path);
   if (run.output.pgn_to_standard_output) {
-    run.output.pgn.file.attach(STDOUT_FILENO);
+    run.output.pgn.file.attach(platform::standard_output());
   } else if (!run.output.pgn.file.create(run.output.pgn.path)) {
     fail_open(run.output.pgn.path, errno);
   }
@@ -265,15 +264,8 @@ void convert(RunState& run, int argc, char** argv) {
 }
 
 void write_error_text(const std::string& text) {
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t done = ::write(2, data, left);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    data += done;
-    left -= static_cast<size_t>(done);
-  }
+  int ignored = 0;
+  (void)platform::write_all(platform::standard_error(), text.data(), text.size(), ignored);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 
 #include "database/output_file.h"
 
-// Runs the program with this argument vector (getopt may permute it) and
+// Runs the program with this argument vector (in UTF-8) and
 // returns its exit status. Console texts go to `console`; the system texts
 // of failed opens go to standard error, after `console` is flushed. With
 // `-o -` the PGN goes to standard output, and `console` is attached to
 // standard error for the rest of its life. While the conversion runs, it
-// holds SIGINT, SIGTERM and SIGHUP (and SIGPIPE with -o); the dispositions
-// found are put back before it returns.
+// holds the stop requests (SIGINT, SIGTERM and SIGHUP, and SIGPIPE with -o;
+// Windows' console events); what it found is put back before it returns.
 int run_program(int argc, char** argv, OutputFile& console);

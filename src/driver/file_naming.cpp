@@ -1,8 +1,10 @@
 #include "driver/file_naming.h"
 
+#include "platform/platform.h"
+
 std::string force_bfi_extension(const std::string& argument) {
-  size_t component = argument.rfind('/');
-  component = component == std::string::npos ? 0 : component + 1;
+  size_t component = argument.size();
+  while (component > 0 && !platform::is_path_separator(argument[component - 1])) --component;
   size_t dot = argument.rfind('.');
   std::string stem =
       dot != std::string::npos && dot >= component ? argument.substr(0, dot) : argument;

@@ -1,20 +1,15 @@
 #include "driver/progress_counter.h"
 
-#include <time.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace {
 
 constexpr int64_t show_interval_ns = 100'000'000;
 
-int64_t now_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
+int64_t now_ns() { return platform::monotonic_nanoseconds(); }
 
 constexpr uint32_t prefix_length = 7;  // "\rGame# "
 
@@ -68,7 +63,7 @@ ProgressCounter make_progress_counter(OutputFile& console) {
 }
 
 void follow_console(ProgressCounter& counter) {
-  counter.terminal = ::isatty(counter.console.descriptor()) == 1;
+  counter.terminal = platform::is_console(counter.console.descriptor());
 }
 
 void show_progress(ProgressCounter& counter, uint32_t game_number) {

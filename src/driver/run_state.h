@@ -16,9 +16,9 @@
 #include "database/output_file.h"
 #include "driver/charset_choice.h"
 #include "driver/command_line.h"
-#include "driver/interruption.h"
 #include "driver/progress_counter.h"
 #include "errordb/error_database.h"
+#include "platform/interruption.h"
 #include "game/game_conversion.h"
 #include "pgn/pgn_writer.h"
 

@@ -4,17 +4,15 @@
 // hard link) would destroy the very files the run is reading, and an output
 // that is a member of the error database would be written into by both.
 // Existing files are compared by identity, not by name; a file still to be
-// created by the place it would be created at.
+// created by the place it would be created at. A source member is also
+// found under its DOS name, the extension in upper case, as the run opens it.
 #include "driver/source_overwrite.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "database/member_names.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -24,21 +22,17 @@ constexpr std::string_view member_extensions[] = {
     ".bim", ".bis", ".bba", ".bma", ".bgb", ".bgh", ".bgm",
 };
 
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
+using platform::CreationPlace;
+using platform::creation_place;
+using platform::FileIdentity;
+using platform::identify;
 
-// Follows symlinks; false when there is no such file.
-bool identify(const std::string& path, FileIdentity& identity) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return false;
-  identity = {status.st_dev, status.st_ino};
-  return true;
-}
+bool same_file(const FileIdentity& a, const FileIdentity& b) { return a == b; }
 
-bool same_file(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode;
+// A source member, under the name the run gives it or, when that names no
+// file, with its extension in upper case.
+bool identify_member(const std::string& path, FileIdentity& identity) {
+  return identify(path, identity) || identify(with_upper_case_extension(path), identity);
 }
 
 // The source file that `error_file` is, or empty. Besides the members, the
@@ -52,36 +46,14 @@ std::string matching_source_file(const FileIdentity& error_file,
   };
   for (std::string_view extension : member_extensions) {
     std::string path = source_base_name + std::string(extension);
-    if (matches(path)) return path;
+    FileIdentity source_file;
+    if (identify_member(path, source_file) && same_file(error_file, source_file)) return path;
   }
   return !output_path.empty() && matches(output_path) ? output_path : std::string();
 }
 
-// Where creating a file at `path` puts it: its directory, by identity, and
-// its name there, after the symlinks of its last component (which creation
-// follows, also when they dangle).
-struct CreationPlace {
-  FileIdentity directory;
-  std::string name;
-};
-
-// False when no file can be created there (no such directory).
-bool creation_place(const std::string& path, CreationPlace& place) {
-  namespace fs = std::filesystem;
-  fs::path target = path;
-  std::error_code error;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
-    fs::path link = fs::read_symlink(target, error);
-    if (error) return false;
-    target = link.is_absolute() ? link : target.parent_path() / link;
-  }
-  place.name = target.filename().string();
-  fs::path directory = target.parent_path();
-  return identify(directory.empty() ? std::string(".") : directory.string(), place.directory);
-}
-
 bool same_place(const CreationPlace& a, const CreationPlace& b) {
-  return same_file(a.directory, b.directory) && a.name == b.name;
+  return same_file(a.folder, b.folder) && platform::same_name_in_folder(a.name, b.name);
 }
 
 // The output as the checks see it: the file it is, when there is one.
@@ -96,11 +68,7 @@ OutputFileState output_state(const RunOutput& output) {
   OutputFileState state;
   if (output.path.empty()) {
     // Only a regular file can be a member; a terminal or a pipe is none.
-    struct stat status {};
-    if (::fstat(output.descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-      state.exists = true;
-      state.identity = {status.st_dev, status.st_ino};
-    }
+    state.exists = platform::identify_regular(output.descriptor, state.identity);
     return state;
   }
   state.exists = identify(output.path, state.identity);
@@ -146,7 +114,7 @@ std::string find_output_overwrite(const RunOutput& output, const std::string& so
     for (std::string_view extension : member_extensions) {
       std::string source_path = source_base_name + std::string(extension);
       FileIdentity source_file;
-      if (identify(source_path, source_file) && same_file(state.identity, source_file)) {
+      if (identify_member(source_path, source_file) && same_file(state.identity, source_file)) {
         return "\nThe output file " + output.name + " is the source file " + source_path + "\n";
       }
     }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 // Empty when no existing error database file is one of the source's files,
 // or the run's output file `output_path` (empty when the output is no file
 // by name); otherwise the console message naming both, and the run must end
@@ -17,7 +19,8 @@ std::string find_source_overwrite(const std::string& source_base_name,
 struct RunOutput {
   std::string name;     // as messages call it
   std::string path;     // the file created; empty when the PGN goes to `descriptor`
-  int descriptor = -1;  // the open descriptor the PGN goes to (standard output)
+  // The open file the PGN goes to (standard output).
+  platform::FileHandle descriptor = platform::no_file;
 };
 
 // Empty when the output is none of the source's files and, when

@@ -10,6 +10,7 @@
 #include "common/process_exit.h"
 #include "errordb/error_database.h"
 #include "errordb/file_copy.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -68,9 +69,10 @@ void create_bit_file(ErrorFile& file, std::string_view extension, const std::str
 }  // namespace
 
 std::string error_database_name(const std::string& error_base_name) {
-  size_t separator = error_base_name.rfind('/');
+  size_t start = error_base_name.size();
+  while (start > 0 && !platform::is_path_separator(error_base_name[start - 1])) --start;
   std::string_view name(error_base_name);
-  if (separator != std::string::npos) name.remove_prefix(separator + 1);
+  name.remove_prefix(start);
   return std::string(name.substr(0, name_field_room));
 }
 

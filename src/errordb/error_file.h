@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/platform.h"
+
 // How a file of the error database is created: both modes truncate.
 enum class CreateMode {
   write_only,  // "wb": only appended to
@@ -26,7 +28,7 @@ class ErrorFile {
   bool create(const std::string& path, CreateMode mode);
   // Flushes, then closes; false when something could not be written.
   bool close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ != platform::no_file; }
 
   // Buffers `count` bytes at the position and advances past them. A failed
   // write is remembered: this and every later write and flush answer false,
@@ -50,7 +52,7 @@ class ErrorFile {
   void drain();  // writes out the buffer, remembering a failure; keeps the position
   bool write_at(const uint8_t* data, size_t count, uint64_t offset);
 
-  int fd_ = -1;
+  platform::FileHandle fd_ = platform::no_file;
   bool ok_ = true;
   std::unique_ptr<uint8_t[]> buffer_;  // allocated at the first create
   size_t buffer_size_;

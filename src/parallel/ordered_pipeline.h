@@ -32,11 +32,7 @@
 // every thread has ended.
 #pragma once
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -44,6 +40,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/platform.h"
 
 // How the threads of a run share the work.
 struct PipelineLayout {
@@ -140,12 +138,7 @@ void work_one(Shared<Block>& shared, std::unique_lock<std::mutex>& lock, Work& w
 
 // Lowers the calling thread's priority a few steps (see above); where it
 // cannot be lowered it runs as it is.
-inline void lower_thread_priority() {
-  const id_t thread = static_cast<id_t>(::gettid());
-  errno = 0;
-  const int now = ::getpriority(PRIO_PROCESS, thread);
-  if (errno == 0 && now < 19) (void)::setpriority(PRIO_PROCESS, thread, std::min(now + 5, 19));
-}
+inline void lower_thread_priority() { platform::lower_this_thread_priority(); }
 
 }  // namespace ordered_pipeline_detail
 

@@ -1,7 +1,7 @@
 // The handlers of a run: a stop signal is only noted, the dispositions found
 // before come back afterwards, SIGPIPE is ignored only when asked, and a
 // second signal ends the process by the signal itself.
-#include "driver/interruption.h"
+#include "platform/interruption.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
