@@ -175,8 +175,9 @@ TEST(Conversion, EmptyDatabaseWithAnEntry) {
 }
 
 TEST(Conversion, UsageTexts) {
+  E2eDatabase db;
   const std::string usage =
-      "\n\nSyntax:\npawnshift [-i] [-r range] [-m max_er] [-e er_base] [-s] [-c charset] "
+      "\n\nSyntax:\n" + program_name_seen(db.options()) + " [-i] [-r range] [-m max_er] [-e er_base] [-s] [-c charset] "
       "[-o output] [-j jobs] [-h] filename.bfi\n"
       "where option are:\n\n"
       "  -r range   - specifies the range of games to convert \n"
@@ -190,7 +191,6 @@ TEST(Conversion, UsageTexts) {
       "Filename is a mandatory parameter. The program creates filename.pgn\n"
       "(it means the path included in the filename will be used to create\n"
       "an output file).\n";
-  E2eDatabase db;
   db.database.games = {game_of({255}, 0)};
   db.write();
   for (std::vector<std::string> arguments : {std::vector<std::string>{},
@@ -211,8 +211,9 @@ TEST(Conversion, UnknownOptionsAreReportedAndSkipped) {
   db.write();
   RunResult run = db.run({"-x", "db", "-m"});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.standard_error,
-            "pawnshift: invalid option -- 'x'\npawnshift: option requires an argument -- 'm'\n");
+  const std::string program = program_name_seen(db.options());
+  EXPECT_EQ(run.standard_error, program + ": invalid option -- 'x'\n" + program +
+                                    ": option requires an argument -- 'm'\n");
   EXPECT_EQ(run.standard_output,
             banner() + "The requested games range 1 - 0\n" + games_line(1, 1, 1) + counters(1, 1) +
                 summary(1, 0));

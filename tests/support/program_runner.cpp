@@ -197,9 +197,32 @@ TemporaryDirectory::~TemporaryDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::optional<WineProgram> wine_program() {
+  const char* folder = std::getenv("PAWNSHIFT_TEST_WINDOWS");
+  if (folder == nullptr || *folder == '\0') return std::nullopt;
+  const std::filesystem::path windows = folder;
+  return WineProgram{(windows / "wine-run").string(), (windows / "pawnshift.exe").string()};
+}
+
+std::string program_name_seen(const std::string& binary, const RunOptions& options) {
+  std::optional<WineProgram> windows = wine_program();
+  if (!windows) return options.program_name.value_or(binary);
+  // Wine's drive Z: is the root of the file system.
+  std::string name = "Z:" + std::filesystem::absolute(windows->program).lexically_normal().string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
 RunResult run_program_at(const std::filesystem::path& binary,
                          const std::vector<std::string>& arguments, const RunOptions& options) {
-  std::vector<std::string> argv_texts{options.program_name.value_or(binary.string())};
+  return run_command({binary.string()}, arguments, options);
+}
+
+RunResult run_command(const std::vector<std::string>& command,
+                      const std::vector<std::string>& arguments, const RunOptions& options) {
+  const std::filesystem::path binary = command.at(0);
+  std::vector<std::string> argv_texts = command;
+  if (command.size() == 1 && options.program_name) argv_texts[0] = *options.program_name;
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_texts = child_environment(options);
   std::vector<char*> argv = pointers_to(argv_texts);

@@ -68,15 +68,46 @@ struct RunResult {
   std::string standard_error;
 };
 
-// Runs `binary` with `arguments` (argv[1] onwards), standard input from
-// /dev/null. Throws std::runtime_error when the child cannot be started.
+// Runs `command` (a binary, or a launcher such as Wine and the program it
+// runs) with `arguments` after it, standard input from /dev/null. The
+// program name of RunOptions replaces a lone binary's argv[0]; a launcher
+// names the program itself. Throws std::runtime_error when the child cannot
+// be started.
+RunResult run_command(const std::vector<std::string>& command,
+                      const std::vector<std::string>& arguments, const RunOptions& options = {});
 RunResult run_program_at(const std::filesystem::path& binary,
                          const std::vector<std::string>& arguments, const RunOptions& options = {});
 
+// The program under test runs as the Windows build under Wine when the
+// environment names its folder (PAWNSHIFT_TEST_WINDOWS, holding pawnshift.exe
+// and wine-run, which runs a program under Wine): the same tests and the
+// same expected bytes serve both builds.
+struct WineProgram {
+  std::string wine;     // the command that runs a Windows program
+  std::string program;  // pawnshift.exe
+};
+std::optional<WineProgram> wine_program();
+// argv[0] as the program sees it: the name asked for, or under Wine the
+// program's full Windows path, which Wine gives whatever it was asked.
+std::string program_name_seen(const std::string& binary, const RunOptions& options);
+
 #ifdef PAWNSHIFT_BINARY
 // For test targets that define PAWNSHIFT_BINARY as the path of the program.
+inline std::vector<std::string> program_command() {
+  if (std::optional<WineProgram> windows = wine_program()) return {windows->wine, windows->program};
+  return {PAWNSHIFT_BINARY};
+}
+inline bool program_runs_under_wine() { return wine_program().has_value(); }
+inline std::string program_name_seen(const RunOptions& options) {
+  return program_name_seen(PAWNSHIFT_BINARY, options);
+}
 inline RunResult run_program(const std::vector<std::string>& arguments,
                              const RunOptions& options = {}) {
-  return run_program_at(PAWNSHIFT_BINARY, arguments, options);
+  return run_command(program_command(), arguments, options);
 }
+// Skips a test that cannot run against the Windows build under Wine, saying why.
+#define PAWNSHIFT_SKIP_UNDER_WINE(reason) \
+  do {                                    \
+    if (program_runs_under_wine()) GTEST_SKIP() << "under Wine: " << (reason); \
+  } while (false)
 #endif
