@@ -21,9 +21,13 @@ int stop_number_of(DWORD event) {
 }
 
 BOOL WINAPI note_console_event(DWORD event) {
-  // A second request goes to the default handler, which ends the process.
+  // A second request ends the process at once, as Windows' own handler
+  // does at Ctrl-C, with nothing more written.
   int expected = 0;
-  if (!note.compare_exchange_strong(expected, stop_number_of(event))) return FALSE;
+  if (!note.compare_exchange_strong(expected, stop_number_of(event))) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
+  }
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // The system ends the process as soon as this returns (or after a few
   // seconds): it waits here while the run finishes its game and its files

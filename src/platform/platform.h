@@ -54,11 +54,17 @@ FileHandle standard_error();
 bool is_console(FileHandle file);
 
 // Which file a name or an open file is, for telling two names of one file
-// apart from two files: device and inode, or volume and file index.
+// apart from two files: device and inode, or volume and file index. Where
+// the system cannot tell an open file's volume (Wine's standard handles),
+// the index alone decides: the guard then errs on the side of refusing.
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t index = 0;
-  bool operator==(const FileIdentity&) const = default;
+  bool device_known = true;
+  bool operator==(const FileIdentity& other) const {
+    return index == other.index &&
+           (device == other.device || !device_known || !other.device_known);
+  }
 };
 // The file `path` names, through symlinks; false when there is no such file.
 bool identify(const std::string& path, FileIdentity& identity);

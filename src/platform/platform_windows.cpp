@@ -63,12 +63,12 @@ constexpr SystemError system_errors[] = {
     {ERROR_WRITE_PROTECT, EROFS},
     {ERROR_HANDLE_DISK_FULL, ENOSPC},
     {ERROR_DISK_FULL, ENOSPC},
-    {ERROR_DISK_QUOTA_EXCEEDED, ENOSPC},
     {ERROR_FILE_EXISTS, EEXIST},
     {ERROR_ALREADY_EXISTS, EEXIST},
     {ERROR_INVALID_PARAMETER, EINVAL},
     {ERROR_BROKEN_PIPE, EPIPE},
     {ERROR_NO_DATA, EPIPE},
+    {ERROR_PIPE_NOT_CONNECTED, EPIPE},
     {ERROR_DIRECTORY, ENOTDIR},
     {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
     {ERROR_CANT_RESOLVE_FILENAME, ELOOP},
@@ -93,10 +93,22 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 bool identify_handle(HANDLE handle, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information)) return false;
-  identity.device = information.dwVolumeSerialNumber;
-  identity.index =
-      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  if (GetFileInformationByHandle(handle, &information)) {
+    identity.device = information.dwVolumeSerialNumber;
+    identity.index =
+        (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    identity.device_known = true;
+    return true;
+  }
+  // Wine answers only this for a standard handle that is a file, with its
+  // index but without its volume.
+  FILE_ID_INFO id{};
+  if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) return false;
+  uint64_t low = 0;
+  std::memcpy(&low, id.FileId.Identifier, sizeof low);
+  identity.index = low;
+  identity.device = id.VolumeSerialNumber;
+  identity.device_known = id.VolumeSerialNumber != 0;
   return true;
 }
 
@@ -226,10 +238,11 @@ bool identify(const std::string& path, FileIdentity& identity) {
 }
 
 bool identify_regular(FileHandle file, FileIdentity& identity) {
-  BY_HANDLE_FILE_INFORMATION information{};
+  FILE_STANDARD_INFO standard{};
   if (GetFileType(handle_of(file)) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle_of(file), &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      !GetFileInformationByHandleEx(handle_of(file), FileStandardInfo, &standard,
+                                    sizeof standard) ||
+      standard.Directory) {
     return false;
   }
   return identify_handle(handle_of(file), identity);

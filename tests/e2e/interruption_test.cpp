@@ -56,6 +56,10 @@ TEST(Interruption, SignalEndsTheRunAfterAWholeGameWithEveryFileFinished) {
                         {SIGHUP, false, nullptr}, {SIGINT, false, "4"},
                         {SIGTERM, true, "4"}};
   for (const Case& c : cases) {
+    // Wine turns SIGINT into Ctrl-C for the program; SIGTERM and SIGHUP end
+    // a Windows program at once (Ctrl-Break and closing the console are
+    // console events, which a run without a console window never gets).
+    if (program_runs_under_wine() && c.signal != SIGINT) continue;
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.jobs ? " at -j " + std::string(c.jobs) : ""));
     fs::remove(db.folder / "db.pgn");
     RunOptions options;
@@ -125,6 +129,12 @@ TEST(Interruption, SecondSignalEndsTheProcessAtOnce) {
   options.signal_gap = std::chrono::milliseconds(200);
   RunResult run = run_program({"-i", "-o", "-", "db"}, options);
   EXPECT_EQ(run.signals_sent, 2u);
-  EXPECT_EQ(run.signal, SIGINT);
+  if (program_runs_under_wine()) {
+    // Windows ends the process as Ctrl-C does with nothing to catch it:
+    // STATUS_CONTROL_C_EXIT, of which Wine gives the low byte.
+    EXPECT_EQ(run.exit_status, 0xC000013A & 0xFF);
+  } else {
+    EXPECT_EQ(run.signal, SIGINT);
+  }
   EXPECT_EQ(run.standard_error.find("Interrupted"), std::string::npos);
 }
