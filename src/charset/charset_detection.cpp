@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "charset/builtin_charsets.h"
 #include "charset/detection_tables.h"
 
 namespace {
@@ -156,12 +157,10 @@ void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t lengt
 
 CandidateReadings candidate_readings() {
   CandidateReadings readings;
-  CharsetTable table;
   for (const DetectionCandidate& candidate : detection_candidates) {
-    if (!build_charset_table(candidate.name, table)) continue;
     readings.names.push_back(candidate.name);
-    readings.tables.push_back(table);
-    readings.symbols.push_back(symbols_of(table));
+    readings.tables.push_back(*candidate.table);
+    readings.symbols.push_back(symbols_of(*candidate.table));
     readings.regions.push_back(candidate.region);
     readings.pair_scores.push_back(&letter_pair_scores[static_cast<size_t>(candidate.region)]);
   }

@@ -27,7 +27,7 @@ void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t lengt
 
 using SymbolTable = std::array<DetectionSymbol, 256>;
 
-// Each candidate that the C library can convert from, with its table, what
+// Each candidate, with its table, what
 // each of its bytes is in a name and its region's letter pairs; built once
 // for a run.
 struct CandidateReadings {

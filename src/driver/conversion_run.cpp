@@ -212,7 +212,7 @@ void convert(RunState& run, int argc, char** argv) {
   const RunSettings& settings = run.paths.command.settings;
   const bool detect_charset = is_automatic_charset(settings.charset);
   if (!settings.charset.empty() && !detect_charset) {
-    if (!build_charset_table(settings.charset, run.input.charset)) {
+    if (!charset_table_named(settings.charset, run.input.charset)) {
       stop_run("\nUnknown character set " + settings.charset + "\n");
     }
     run.input.setup.charset = &run.input.charset;
