@@ -228,8 +228,7 @@ void convert(RunState& run, int argc, char** argv) {
     RunInput& input = run.input;
     input.found_charsets = detect_library_charset(input.source.lib, input.library);
     print_detected_charset(run.console, input.found_charsets);
-    input.charset = input.found_charsets.detected.table;
-    if (input.found_charsets.detected.converts) input.setup.charset = &input.charset;
+    input.setup.charset = table_of(input.found_charsets.detected);
     if (!input.found_charsets.other_names.empty()) {
       input.setup.name_charsets = &input.found_charsets.others;
     }
