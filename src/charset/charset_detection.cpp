@@ -25,9 +25,9 @@ std::vector<SeenPair> seen_pairs(const NameEvidence& evidence) {
   return pairs;
 }
 
-// Calls `visit(first, second)` for each pair of neighbouring bytes of a
-// name that holds a byte of 0x80 or above, the name's start and end counted
-// as a blank before and after it: the pairs that tell the candidates apart.
+// Calls `visit(first, second)` for each pair of neighbouring bytes of a name
+// of which one is 0x80 or above, the name's start and end counted as a blank
+// before and after it: the pairs that tell the candidates apart.
 template <typename Visit>
 void for_each_upper_half_pair(const uint8_t* text, size_t length, Visit&& visit) {
   uint8_t previous = ' ';

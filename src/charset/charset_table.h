@@ -31,14 +31,17 @@ constexpr Utf8Char utf8_of_code_point(uint16_t point) {
   const auto byte = [](unsigned value) { return static_cast<char>(static_cast<uint8_t>(value)); };
   if (point < 0x80) return {1, {byte(point), 0, 0}};
   if (point < 0x800) return {2, {byte(0xC0 | point >> 6), byte(0x80 | (point & 0x3F)), 0}};
-  return {3, {byte(0xE0 | point >> 12), byte(0x80 | (point >> 6 & 0x3F)), byte(0x80 | (point & 0x3F))}};
+  const char lead = byte(0xE0 | point >> 12);
+  return {3, {lead, byte(0x80 | (point >> 6 & 0x3F)), byte(0x80 | (point & 0x3F))}};
 }
 
 // The table of the characters of the bytes 0x80 to 0xFF, by code point, at
 // compile time.
 constexpr CharsetTable charset_table_of(const std::array<uint16_t, 128>& code_points) {
   CharsetTable table;
-  for (size_t i = 0; i < code_points.size(); ++i) table.high[i] = utf8_of_code_point(code_points[i]);
+  for (size_t i = 0; i < table.high.size(); ++i) {
+    table.high[i] = utf8_of_code_point(code_points[i]);
+  }
   return table;
 }
 

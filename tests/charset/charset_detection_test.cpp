@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -163,5 +164,27 @@ TEST(CharsetDetection, UnforeseenNamesKeepTheirCharset) {
     ASSERT_EQ(library.size(), 1u) << charset;
     const DetectedCharset own{true, reading_named(charset)};
     EXPECT_EQ(share_read_right(library, own, true), 1.0) << charset << ": " << text;
+  }
+}
+
+// Every character of a candidate's upper half is one that the detection's
+// tables know, or the candidate would read it as no name holds it: the two
+// generators take the same candidates, from glibc's iconv and Python's codecs.
+TEST(CharsetDetection, SymbolsHoldEveryCharacterOfTheCandidates) {
+  for (const DetectionCandidate& candidate : detection_candidates) {
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+      const Utf8Char& utf8 = utf8_of(*candidate.table, static_cast<uint8_t>(byte));
+      const auto part = [&](int i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(utf8.bytes[i]));
+      };
+      const uint32_t point =
+          utf8.length == 2 ? (part(0) & 0x1F) << 6 | (part(1) & 0x3F)
+                           : (part(0) & 0x0F) << 12 | (part(1) & 0x3F) << 6 | (part(2) & 0x3F);
+      if (point == 0xFFFD) continue;
+      const bool known =
+          std::any_of(detection_symbols, detection_symbols + detection_symbol_count,
+                      [&](const DetectionSymbol& symbol) { return symbol.code_point == point; });
+      EXPECT_TRUE(known) << candidate.name << " byte " << byte;
+    }
   }
 }

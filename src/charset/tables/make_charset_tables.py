@@ -43,13 +43,23 @@ OTHER_PAGES = [
 EILSEQ = 84  # Linux
 REPLACEMENT = 0xFFFD
 
-libc = ctypes.CDLL(None, use_errno=True)
-libc.iconv_open.restype = ctypes.c_void_p
-libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
-libc.iconv.restype = ctypes.c_size_t
-libc.iconv.argtypes = [ctypes.c_void_p] + [ctypes.c_void_p] * 4
-libc.iconv_close.argtypes = [ctypes.c_void_p]
 FAILED = ctypes.c_size_t(-1).value
+_libc = None
+
+
+def c_library():
+    """The C library with iconv's three calls declared; loaded on first use,
+    so that make_detection_tables.py can import the candidates anywhere."""
+    global _libc
+    if _libc is None:
+        _libc = ctypes.CDLL(None, use_errno=True)
+        _libc.iconv_open.restype = ctypes.c_void_p
+        _libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+        _libc.iconv.restype = ctypes.c_size_t
+        _libc.iconv.argtypes = [ctypes.c_void_p] + [ctypes.c_void_p] * 4
+        _libc.iconv_close.argtypes = [ctypes.c_void_p]
+        _libc.gnu_get_libc_version.restype = ctypes.c_char_p
+    return _libc
 
 
 def convert_byte(converter, byte):
@@ -60,6 +70,7 @@ def convert_byte(converter, byte):
     target = ctypes.create_string_buffer(16)
     in_pointer = ctypes.c_char_p(ctypes.addressof(source))
     out_pointer = ctypes.c_char_p(ctypes.addressof(target))
+    libc = c_library()
     in_left = ctypes.c_size_t(1)
     out_left = ctypes.c_size_t(16)
     converted = libc.iconv(converter, ctypes.byref(in_pointer), ctypes.byref(in_left),
@@ -84,6 +95,7 @@ def convert_byte(converter, byte):
 def iconv_table(name):
     """The 128 code points of the upper half, or None when iconv refuses the
     name or it is not a single-byte code page that is ASCII below 0x80."""
+    libc = c_library()
     converter = libc.iconv_open(b'UTF-8', name.encode('ascii'))
     if converter is None or converter == FAILED:
         return None
@@ -147,9 +159,7 @@ def main():
     folder = os.path.dirname(os.path.abspath(__file__))
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(folder, '..',
                                                                 'builtin_charsets.cpp')
-    get_version = ctypes.CDLL(None).gnu_get_libc_version
-    get_version.restype = ctypes.c_char_p
-    version = get_version().decode('ascii')
+    version = c_library().gnu_get_libc_version().decode('ascii')
 
     module_of = module_of_name()
     listed = listed_names()
