@@ -364,8 +364,10 @@ function previewGames(text, cutShort) {
   return games;
 }
 
-async function showPreview(blob, charsetLine) {
+// Draws nothing when `current` says that a newer pick or run came meanwhile.
+async function showPreview(blob, charsetLine, current) {
   const head = await blob.slice(0, PREVIEW_BYTES).text();
+  if (!current()) return;
   const games = previewGames(head, blob.size > PREVIEW_BYTES);
   const body = previewTable.tBodies[0];
   body.replaceChildren(...games.map((game) => {
@@ -419,7 +421,7 @@ function makeConsoleWatch() {
 let worker = null;
 let downloadUrl = null;
 let runNumber = 0;  // a run that is not the latest draws nothing
-let preparing = false;  // unpacking a zip's members before the worker starts
+let preparing = false;  // busy with no worker: unpacking a zip before the run, drawing the preview after it
 let picked = [];  // { file, path } of the last pick or drop
 let pickNumber = 0;  // a pick that is not the latest draws nothing
 let gathered = Promise.resolve({ databases: [], problems: [], zips: [], memberCount: 0 });
@@ -535,8 +537,12 @@ async function finishRun(message, pgn, pgnName, ignoring, watch) {
   const { status, heapBytes } = message;
   const run = runNumber;
   document.body.dataset.heapBytes = String(heapBytes);
-  endRun();
+  // The page stays busy until the preview is drawn.
+  worker.terminate();
+  worker = null;
+  preparing = true;
   if (status !== 0) {
+    endRun();
     const ignoreHint = ignoring ? '' : ', or check "Ignore errors" to go on past a wrong move';
     const reason = watch.lastLine();
     setStatus(`The conversion stopped${reason ? `: ${reason}` : ''}. If a file is missing or damaged, ` +
@@ -553,6 +559,7 @@ async function finishRun(message, pgn, pgnName, ignoring, watch) {
     ? ' Warning: a part of the name library (.lib) is too long to be read whole, so some names can be wrong (see the console).'
     : '';
   if (bytes === 0) {
+    endRun();
     setStatus(`${converted}${warning} There is no PGN to save.`);
     showResult(statusLine);
     return;
@@ -563,9 +570,9 @@ async function finishRun(message, pgn, pgnName, ignoring, watch) {
   downloadLink.textContent = `Download ${pgnName} (${formatBytes(bytes)})`;
   downloadLink.hidden = false;
   setStatus(`${converted}${warning}`);
-  await showPreview(blob, watch.charsetLine() ?? chosenCharsetLine());
-  if (run + 1 !== runNumber || downloadLink.hidden) return;  // a newer pick or run came meanwhile
-  document.body.dataset.preview = 'shown';
+  await showPreview(blob, watch.charsetLine() ?? chosenCharsetLine(), () => run === runNumber);
+  if (run !== runNumber) return;
+  endRun();
   showResult(downloadLink);
 }
 

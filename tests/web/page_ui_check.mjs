@@ -173,8 +173,6 @@ async function convertNow(page, timeoutMs = 60000) {
   await page.waitForFunction(() => document.body.dataset.state === 'idle' &&
                              (document.getElementById('status').textContent !== 'Reading the files...'),
                              { timeout: timeoutMs });
-  await page.waitForFunction(() => document.getElementById('download').hidden || document.body.dataset.preview === 'shown',
-                             { timeout: 10000 }).catch(() => {});
   return { ...(await shownState(page)), statusTexts: await page.evaluate(() => window.statusTexts) };
 }
 
