@@ -589,6 +589,10 @@ async function startConversion() {
   preparing = true;
   setRunning(true);
   setStatus('Reading the files...');
+  // Convert is disabled while the run lasts: the focus goes to the status,
+  // which a phone brings into view below the form.
+  statusLine.focus({ preventScroll: true });
+  resultBlock.scrollIntoView({ block: 'nearest' });
   const found = await gathered;
   const database = found.databases.length > 0 ? chosenDatabase(found.databases) : null;
   const problem = found.problems.length > 0 || database === null ? describePick(found) : databaseProblem(database);

@@ -344,7 +344,9 @@ const missingCases = [
   check(shown.downloadName === 'sample.pgn', `download name ${shown.downloadName}`);
   if (shown.downloadShown) check((await downloaded(page)).equals(runNative(DEFAULTS, sampleFiles).pgn), 'the download is the sample\'s');
   console.log('case: a folder');
-  await pick(page, [realGamesDir], 'folder');
+  // Firefox's WebDriver BiDi sets no folder on a file input: the folder
+  // picker then gets the folder's files, without their paths.
+  await pick(page, engine === 'firefox' ? realFiles : [realGamesDir], 'folder');
   const fromFolder = await convertNow(page);
   check(fromFolder.downloadShown && fromFolder.downloadName === 'real.pgn', `status: ${fromFolder.status}`);
   if (fromFolder.downloadShown) check((await downloaded(page)).equals(runNative(DEFAULTS, realFiles).pgn), 'the download is the real games\'');
