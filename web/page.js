@@ -407,10 +407,11 @@ function makeConsoleWatch() {
       return found ? { converted: Number(found[1]), withErrors: Number(found[2]) } : null;
     },
     libraryWarning: () => /in the \.lib file can be wrong or unreadable/.test(head + tail),
-    // The program's last words, as the reason a run stopped.
+    // The program's last words, as the reason a run stopped, with the game
+    // its progress counter had reached when they follow it.
     lastLine() {
       const lines = tail.split('\n').map((line) => line.trim()).filter((line) => line !== '' && !/^Game# \d+$/.test(line));
-      return lines.length > 0 ? lines[lines.length - 1] : null;
+      return lines.length > 0 ? lines[lines.length - 1].replace(/^Game# (\d+)/, 'in game $1, ') : null;
     },
   };
 }

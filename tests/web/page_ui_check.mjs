@@ -310,6 +310,15 @@ const rangeCases = [
   check(tally && shown.status.startsWith(`${tally[1]} games converted`) &&
         shown.status.includes(`${tally[2]} of them with errors (listed in the console)`), `status: ${shown.status}`);
   check(shown.downloadShown && (await downloaded(page)).equals(expected.pgn), 'the download equals the program\'s .pgn');
+  console.log('case: games with wrong moves, errors not ignored');
+  await setSetting(page, 'ignore', 'checked', false);
+  const stopped = await convertNow(page);
+  const stoppedNative = runNative(['-s', '-c', 'auto'], damagedFiles);
+  const [, game, move] = /\rGame# (\d+)(Invalid move - \S+)/.exec(stoppedNative.console) ?? [];
+  check(stoppedNative.status === 1 && move, `the program stops at a wrong move (status ${stoppedNative.status})`);
+  check(stopped.status.startsWith(`The conversion stopped: in game ${game}, ${move}.`) &&
+        stopped.status.includes('check "Ignore errors"'), `status: ${stopped.status}`);
+  check(!stopped.downloadShown, 'no download');
   await page.close();
 }
 
