@@ -3,14 +3,14 @@
 // missing files named, the range checked before the run, a status that says
 // what happened, a preview of the names, and nothing stale. Downloads are
 // compared with the program's own .pgn.
-// usage: node page_ui_check.mjs <page_dir> <pawnshift> <real_games_dir> <sample_dir> <work_dir> [engine]
+// usage: node page_ui_check.mjs <page_dir> <pawnshift> <make_names_db> <real_games_dir> <sample_dir> <work_dir> [engine]
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join, resolve } from 'node:path';
 import { deflateRawSync } from 'node:zlib';
 import { servePage, launchBrowser, openPage, download, waitIdle } from './page_driver.mjs';
 
-const [pageDir, native, realGamesDir, sampleDir, workDir, engine = 'chromium'] = process.argv.slice(2);
+const [pageDir, native, makeNamesDb, realGamesDir, sampleDir, workDir, engine = 'chromium'] = process.argv.slice(2);
 const MEMBERS = ['bfi', 'bgh', 'bba', 'bgb', 'lib'];
 const DEFAULTS = ['-s', '-i', '-c', 'auto'];
 
@@ -111,6 +111,20 @@ for (const file of realFiles) copyFileSync(file, join(damagedDir, basename(file)
   writeFileSync(join(damagedDir, 'real.bgb'), scores);
 }
 const damagedFiles = membersOf(damagedDir, 'real');
+
+// Two games whose names hold PGN's escaped characters and, in CP1251 bytes,
+// a Russian name (with a German one in CP1252).
+const namesDir = join(workDir, 'names');
+mkdirSync(namesDir);
+writeFileSync(join(namesDir, 'names.txt'), Buffer.concat([
+  Buffer.from('P\tO"Neil, Sean\nP\tBack\\slash, Ann\nP\t'),
+  Buffer.from([0xc8, 0xe2, 0xe0, 0xed, 0xee, 0xe2, 0x2c, 0x20, 0xc8, 0xe2, 0xe0, 0xed]),
+  Buffer.from('\nP\tM\xfcller, J\xfcrgen\nS\tPraha\nE\tThe "Open"\n', 'latin1'),
+]));
+if (spawnSync(makeNamesDb, [join(namesDir, 'names.txt'), join(namesDir, 'names')]).status !== 0) {
+  throw new Error('make_names_db failed');
+}
+const namesFiles = membersOf(namesDir, 'names');
 
 const server = await servePage(pageDir);
 const { browser, session, downloadDir } = await launchBrowser(engine);
@@ -402,6 +416,28 @@ for (const { charset, options, viewport } of [
   check(preview.charsetLine === consoleCharset && preview.charsetAbove, `charset line above the table: ${preview.charsetLine}`);
   check(shown.focused === 'download' && preview.resultInView, `the result in view, the download focused (${shown.focused})`);
   check(preview.pageWidth <= viewport.width, `page width ${preview.pageWidth}`);
+  await page.close();
+}
+
+// The names as a reader shows them, PGN's escapes undone; another charset
+// shows another reading at once.
+const namesCases = [
+  { charset: 'auto', rows: [['O"Neil, Sean', 'Back\\slash, Ann', 'The "Open"', 'Praha', '????.??.??', '0-1'],
+                            ['Иванов, Иван', 'Müller, Jürgen', 'The "Open"', 'Praha', '????.??.??', '0-1']] },
+  { charset: 'CP1252', rows: [['O"Neil, Sean', 'Back\\slash, Ann', 'The "Open"', 'Praha', '????.??.??', '0-1'],
+                              ['Èâàíîâ, Èâàí', 'Müller, Jürgen', 'The "Open"', 'Praha', '????.??.??', '0-1']] },
+];
+{
+  const { page } = await freshPage();
+  await pick(page, namesFiles);
+  for (const namesCase of namesCases) {
+    console.log(`case: preview of escaped and non-Latin names, charset ${namesCase.charset}`);
+    await setSetting(page, 'charset', 'value', namesCase.charset);
+    const shown = await convertNow(page);
+    const rows = await page.evaluate(() => Array.from(document.getElementById('preview').tBodies[0].rows,
+                                                      (row) => Array.from(row.cells, (cell) => cell.textContent)));
+    check(shown.previewShown && JSON.stringify(rows) === JSON.stringify(namesCase.rows), `rows: ${JSON.stringify(rows)}`);
+  }
   await page.close();
 }
 

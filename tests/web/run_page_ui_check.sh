@@ -3,9 +3,9 @@
 # named): builds the page into this test's own folder (make web with its
 # folders, racing with no other build), then drives it. Skipped (77) when a
 # tool is missing.
-# usage: run_page_ui_check.sh <source_dir> <pawnshift> <work_dir> [engine]
+# usage: run_page_ui_check.sh <source_dir> <pawnshift> <make_names_db> <work_dir> [engine]
 set -euo pipefail
-source_dir=$1 pawnshift=$2 work_dir=$3 engine=${4:-chromium}
+source_dir=$1 pawnshift=$2 make_names_db=$3 work_dir=$4 engine=${5:-chromium}
 browser=$engine
 [ "$engine" = firefox ] && browser=firefox-esr
 
@@ -31,5 +31,5 @@ if ! make -C "$source_dir" web JOBS=4 WEB_BUILD_DIR="$work_dir/web-build" WEB_DI
   exit 1
 fi
 
-exec node "$test_dir/page_ui_check.mjs" "$work_dir/web" "$pawnshift" "$source_dir/tests/data/real-games" \
-  "$source_dir/examples" "$work_dir/runs" "$engine"
+exec node "$test_dir/page_ui_check.mjs" "$work_dir/web" "$pawnshift" "$make_names_db" \
+  "$source_dir/tests/data/real-games" "$source_dir/examples" "$work_dir/runs" "$engine"
