@@ -178,9 +178,9 @@ async function zipMemberBlob(zip, entry) {
       blob = await new Response(bytes.pipeThrough(check)).blob();
     }
   } catch {
-    throw new ZipError(`${entry.path} in it cannot be unpacked`);
+    throw new ZipError(`${entry.path} cannot be unpacked`);
   }
-  if (size !== entry.size || crc !== entry.crc) throw new ZipError(`${entry.path} in it is damaged (its check sum is wrong)`);
+  if (size !== entry.size || crc !== entry.crc) throw new ZipError(`${entry.path} has a wrong check sum`);
   return blob;
 }
 
@@ -610,7 +610,7 @@ async function startConversion() {
   } catch (error) {
     if (run !== runNumber) return;
     endRun();
-    setStatus(error instanceof ZipError ? `${error.message} ${ADVICE_FILES}, or the files unpacked.`
+    setStatus(error instanceof ZipError ? `${error.message} Get the archive again, or pick the database's own files (at least .bfi .bgh .bba .bgb .lib).`
                                         : `The files cannot be read (${error.message}).`);
     showResult(statusLine);
     return;

@@ -250,7 +250,7 @@ for (const zipCase of zipCases) {
     { file: 'none.zip', message: /none\.zip holds no database/ },
     { file: 'text.zip', message: /text\.zip is damaged or is not a zip archive/ },
     { file: 'cut.zip', message: /cut\.zip is damaged or is not a zip archive/ },
-    { file: 'flipped.zip', message: /flipped\.zip is damaged: real\.\w+ in it/ },
+    { file: 'flipped.zip', message: /^flipped\.zip is damaged: real\.\w+ has a wrong check sum\./ },
     { file: 'method.zip', message: /real\.bgb in method\.zip cannot be read: .*method 14/ },
   ];
   const { page } = await freshPage();
