@@ -373,6 +373,23 @@ const missingCases = [
   const fromFolder = await convertNow(page);
   check(fromFolder.downloadShown && fromFolder.downloadName === 'real.pgn', `status: ${fromFolder.status}`);
   if (fromFolder.downloadShown) check((await downloaded(page)).equals(runNative(DEFAULTS, realFiles).pgn), 'the download is the real games\'');
+  if (engine === 'chromium') {
+    // A real drop, which only Chromium's own protocol makes: two folders,
+    // walked for their files.
+    console.log('case: two folders dropped');
+    const before = (await shownState(page)).status;
+    const cdp = await page.createCDPSession();
+    const data = { items: [], files: [resolve(realGamesDir), resolve(sampleDir)], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, x: 50, y: 50, data });
+    await page.waitForFunction((old) => document.getElementById('status').textContent !== old, { timeout: 10000 }, before)
+      .catch(() => {});
+    const dropped = await shownState(page);
+    check(JSON.stringify(dropped.databases) === '["real","sample"]', `select#database lists both: ${dropped.databases}`);
+    await page.select('#database', 'sample');
+    const shown = await convertNow(page);
+    check(shown.downloadName === 'sample.pgn', `download name ${shown.downloadName}: ${shown.status}`);
+    if (shown.downloadShown) check((await downloaded(page)).equals(runNative(DEFAULTS, sampleFiles).pgn), 'the download is the sample\'s');
+  }
   await page.close();
 }
 
