@@ -439,8 +439,8 @@ for (const { charset, options, viewport } of [
 // The names as a reader shows them, PGN's escapes undone; another charset
 // shows another reading at once.
 const namesCases = [
-  { charset: 'auto', rows: [['O"Neil, Sean', 'Back\\slash, Ann', 'The "Open"', 'Praha', '????.??.??', '0-1'],
-                            ['Иванов, Иван', 'Müller, Jürgen', 'The "Open"', 'Praha', '????.??.??', '0-1']] },
+  { charset: 'CP1251', rows: [['O"Neil, Sean', 'Back\\slash, Ann', 'The "Open"', 'Praha', '????.??.??', '0-1'],
+                              ['Иванов, Иван', 'Mьller, Jьrgen', 'The "Open"', 'Praha', '????.??.??', '0-1']] },
   { charset: 'CP1252', rows: [['O"Neil, Sean', 'Back\\slash, Ann', 'The "Open"', 'Praha', '????.??.??', '0-1'],
                               ['Èâàíîâ, Èâàí', 'Müller, Jürgen', 'The "Open"', 'Praha', '????.??.??', '0-1']] },
 ];
