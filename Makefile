@@ -19,7 +19,7 @@ WEB_PORT ?= 8000
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 .PHONY: all build run check test test-asan tsan install package clean format fuzz fuzz-seeds sample \
-  web serve-web charset-eval
+  web serve-web charset-eval page-png
 
 all: build
 
@@ -117,6 +117,13 @@ web:
 	  -DPAWNSHIFT_WEB_DIR=$(abspath $(WEB_DIR)) >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD_DIR) -j $(JOBS) --target web_page
 
+# docs/page.png, the README's picture of the page: taken in headless
+# Chromium after a conversion of the real games (tests/web's puppeteer-core,
+# installed from its lock file when missing).
+page-png: web
+	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund; }
+	node tests/web/page_screenshot.mjs $(WEB_DIR) tests/data/real-games docs/page.png
+
 # Serves the page on this machine only, as plain static files.
 serve-web: web
 	@echo "serving $(WEB_DIR) at http://127.0.0.1:$(WEB_PORT)/"
@@ -158,7 +165,7 @@ bench-smoke:
 # The downloads, in dist/: the page as one file, the served page as a zip,
 # the Debian package, the source and the Windows program, with SHA256SUMS.
 # The version is the project's (CMakeLists.txt).
-VERSION := $(shell sed -n 's/^project(pawnshift VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION := $(shell sed -n 's/^project.pawnshift VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_DIR := dist
 DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
 .PHONY: dist lint deps
