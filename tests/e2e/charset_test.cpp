@@ -116,7 +116,9 @@ TEST(Charset, WithoutIconvOnlyTheProgramsOwnTables) {
   db.database = cp850_database();
   db.write();
   const RunResult with_iconv = db.run_as_given({"-i", "-c", "HP-ROMAN8", "db"});
-  EXPECT_EQ(with_iconv.exit_status, PAWNSHIFT_HAS_ICONV ? 0 : 1) << with_iconv.standard_output;
+  // The Windows build never has iconv.
+  const bool program_has_iconv = PAWNSHIFT_HAS_ICONV && !program_runs_under_wine();
+  EXPECT_EQ(with_iconv.exit_status, program_has_iconv ? 0 : 1) << with_iconv.standard_output;
   const std::map<std::string, uint64_t> before = directory_checksums(db.folder.path());
   const RunResult refused =
       run_program_at(PAWNSHIFT_WITHOUT_ICONV_BINARY, {"-i", "-c", "HP-ROMAN8", "db"}, db.options());
