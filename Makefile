@@ -19,7 +19,7 @@ WEB_PORT ?= 8000
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 .PHONY: all build run check test test-asan tsan install package clean format fuzz fuzz-seeds sample \
-  web serve-web charset-eval page-png
+  web serve-web charset-eval windows windows-zip page-png
 
 all: build
 
@@ -48,7 +48,7 @@ test: test-asan tsan
 
 # The quick loop: the sanitizer build's unit and end-to-end tests, without
 # the fuzz corpora and the few slow ones (CHECK_SLOW), in well under a minute.
-CHECK_SLOW := ^fuzz\.|^package\.|^web\.|strict_reader|HostileInput\.EveryMemberTruncatedEmptiedOrMissing|Interruption\.SignalEndsTheRun
+CHECK_SLOW := ^fuzz\.|^package\.|^web\.|^wine\.|strict_reader|HostileInput\.EveryMemberTruncatedEmptiedOrMissing|Interruption\.SignalEndsTheRun
 check:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPAWNSHIFT_TESTS=ON -UPAWNSHIFT_TEST_DIRS \
 	  -DPAWNSHIFT_SANITIZE=ON -DPAWNSHIFT_WERROR=ON >/dev/null
@@ -177,6 +177,27 @@ dist: web package
 	cp pawnshift_$(VERSION)_$(DEB_ARCH).deb $(DIST_DIR)/
 	git archive --format=tar.gz --prefix=pawnshift-$(VERSION)/ -o $(DIST_DIR)/pawnshift-$(VERSION).tar.gz HEAD
 	cd $(DIST_DIR) && sha256sum -- * > SHA256SUMS
+
+# pawnshift.exe for 64-bit Windows, cross-compiled with Debian's MinGW-w64
+# (g++-mingw-w64-x86-64-posix) and linked statically: build/windows/.
+WINDOWS_DIR := build/windows
+windows:
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
+	  -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target pawnshift
+
+# The Windows download: pawnshift.exe, the README, the licence and the manual
+# page as plain text, in dist/pawnshift-<version>-windows-x86_64.zip; the
+# files dated as the last commit, so the same sources give the same zip.
+WINDOWS_ZIP := $(DIST_DIR)/pawnshift-$(VERSION)-windows-x86_64.zip
+WINDOWS_ZIP_DIR := build/windows-zip/pawnshift-$(VERSION)-windows-x86_64
+windows-zip: windows
+	rm -rf $(WINDOWS_ZIP_DIR) && mkdir -p $(WINDOWS_ZIP_DIR) $(DIST_DIR)
+	cp $(WINDOWS_DIR)/pawnshift.exe README.md LICENSE $(WINDOWS_ZIP_DIR)/
+	GROFF_NO_SGR=1 groff -man -Tutf8 -rHY=0 man/pawnshift.1 | col -bx > $(WINDOWS_ZIP_DIR)/pawnshift.txt
+	touch -d @$$(git log -1 --format=%ct) $(WINDOWS_ZIP_DIR) $(WINDOWS_ZIP_DIR)/*
+	rm -f $(WINDOWS_ZIP)
+	cd $(dir $(WINDOWS_ZIP_DIR)) && zip -q -X -r $(abspath $(WINDOWS_ZIP)) $(notdir $(WINDOWS_ZIP_DIR))
 
 # The host's workflows, as yamllint reads them (.yamllint).
 lint:
