@@ -56,6 +56,22 @@ bool same_place(const CreationPlace& a, const CreationPlace& b) {
   return same_file(a.folder, b.folder) && platform::same_name_in_folder(a.name, b.name);
 }
 
+// The source member that only its DOS name holds and whose own name a file
+// created at `place` would take, or empty: the run would then read the new
+// file in that member's place.
+std::string shadowed_member(const CreationPlace& place, const std::string& source_base_name) {
+  for (std::string_view extension : member_extensions) {
+    const std::string member = source_base_name + std::string(extension);
+    FileIdentity ignored;
+    CreationPlace member_place;
+    if (!identify(member, ignored) && identify(with_upper_case_extension(member), ignored) &&
+        creation_place(member, member_place) && same_place(place, member_place)) {
+      return member;
+    }
+  }
+  return {};
+}
+
 // The output as the checks see it: the file it is, when there is one.
 struct OutputFileState {
   bool exists = false;
@@ -96,8 +112,12 @@ std::string find_source_overwrite(const std::string& source_base_name,
   for (std::string_view extension : member_extensions) {
     std::string error_path = error_base_name + std::string(extension);
     FileIdentity error_file;
-    if (!identify(error_path, error_file)) continue;
-    std::string source_path = matching_source_file(error_file, source_base_name, output_path);
+    std::string source_path;
+    if (identify(error_path, error_file)) {
+      source_path = matching_source_file(error_file, source_base_name, output_path);
+    } else if (CreationPlace place; creation_place(error_path, place)) {
+      source_path = shadowed_member(place, source_base_name);
+    }
     if (!source_path.empty()) {
       return "\nThe error database file " + error_path + " is the source file " + source_path +
              "\n";
@@ -109,7 +129,14 @@ std::string find_source_overwrite(const std::string& source_base_name,
 std::string find_output_overwrite(const RunOutput& output, const std::string& source_base_name,
                                   const std::string& error_base_name) {
   const OutputFileState state = output_state(output);
-  // A source member that does not exist is never created by the run.
+  // A source member that does not exist is never created by the run; one
+  // that has only its DOS name would be read from the output.
+  if (state.placed) {
+    const std::string source_path = shadowed_member(state.place, source_base_name);
+    if (!source_path.empty()) {
+      return "\nThe output file " + output.name + " is the source file " + source_path + "\n";
+    }
+  }
   if (state.exists) {
     for (std::string_view extension : member_extensions) {
       std::string source_path = source_base_name + std::string(extension);
