@@ -66,3 +66,11 @@ gtest_discover_tests(e2e_tests TEST_PREFIX "wine.e2e." TEST_LIST e2e_wine_tests
   DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "PAWNSHIFT_TEST_WINDOWS=${PAWNSHIFT_WINDOWS_DIR}"
              FIXTURES_REQUIRED wine)
+
+# Whole databases, the same bytes from both programs: the real games and the
+# random scores, with -s, -c auto, -i -e, -o -, -r, -j 1 and -j 4.
+add_test(NAME wine.same_bytes_as_linux
+         COMMAND ${PAWNSHIFT_BASH} ${CMAKE_CURRENT_LIST_DIR}/same_bytes_check.sh
+                 $<TARGET_FILE:pawnshift> ${PAWNSHIFT_WINDOWS_DIR}
+                 ${PAWNSHIFT_REAL_GAMES_DIR}/real ${PAWNSHIFT_RANDOM_DB})
+set_tests_properties(wine.same_bytes_as_linux PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
