@@ -279,3 +279,4 @@ fi
       sed -e 's/ \[[^]]*\]$//' -e 's/???://' -e 's/^/  /'
   fi
 } | tee report.txt
+if command -v wine >/dev/null; then "$(git -C "$build_dir" rev-parse --show-toplevel)/bench/wine_bench.sh" "$build_dir"; fi
