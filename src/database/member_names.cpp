@@ -9,7 +9,8 @@ std::string with_upper_case_extension(const std::string& path) {
     if (platform::is_path_separator(c)) break;
     if (c == '.') {
       for (size_t letter = at; letter < name.size(); ++letter) {
-        if (name[letter] >= 'a' && name[letter] <= 'z') name[letter] = static_cast<char>(name[letter] - 'a' + 'A');
+        if (name[letter] >= 'a' && name[letter] <= 'z')
+          name[letter] = static_cast<char>(name[letter] - 'a' + 'A');
       }
       break;
     }

@@ -104,8 +104,8 @@ CommandLine parse_command_line(int argc, char** argv) {
   RunSettings& settings = line.settings;
   const std::vector<std::string> arguments(argv, argv + argc);
   const std::string program_name = arguments.empty() ? std::string() : arguments[0];
-  const OptionScan scan = scan_options(arguments, "r:m:e:hisc:o:j:",
-                                       std::getenv("POSIXLY_CORRECT") != nullptr);
+  const OptionScan scan =
+      scan_options(arguments, "r:m:e:hisc:o:j:", std::getenv("POSIXLY_CORRECT") != nullptr);
   for (const ScannedOption& scanned : scan.options) {
     const std::string_view optarg = scanned.argument;
     switch (scanned.letter) {

@@ -19,10 +19,10 @@
 #include "driver/run_state.h"
 #include "driver/source_overwrite.h"
 #include "errordb/error_database.h"
-#include "platform/interruption.h"
-#include "platform/platform.h"
 #include "game/game_conversion.h"
 #include "pgn/pgn_writer.h"
+#include "platform/interruption.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <string>
 
 // The argument with its extension (from the last '.' of its last path
-// component, after the last '/', or on Windows '\' or a drive's ':') replaced by ".bfi", or ".bfi" appended when it has none.
+// component, after the last '/', or on Windows '\' or a drive's ':') replaced by ".bfi", or ".bfi"
+// appended when it has none.
 std::string force_bfi_extension(const std::string& argument);
 
 // A ".bfi" path without its final ".bfi".

@@ -2,9 +2,7 @@
 
 namespace {
 
-bool is_operand(const std::string& element) {
-  return element.size() < 2 || element[0] != '-';
-}
+bool is_operand(const std::string& element) { return element.size() < 2 || element[0] != '-'; }
 
 }  // namespace
 
@@ -33,8 +31,8 @@ OptionScan scan_options(const std::vector<std::string>& arguments, std::string_v
     ++at;
     for (size_t letter_at = 1; letter_at < element.size(); ++letter_at) {
       const char letter = element[letter_at];
-      const size_t found = letter == ':' || letter == ';' ? std::string_view::npos
-                                                          : letters.find(letter);
+      const size_t found =
+          letter == ':' || letter == ';' ? std::string_view::npos : letters.find(letter);
       ScannedOption option;
       if (found == std::string_view::npos) {
         option.letter = '?';

@@ -18,9 +18,9 @@
 #include "driver/command_line.h"
 #include "driver/progress_counter.h"
 #include "errordb/error_database.h"
-#include "platform/interruption.h"
 #include "game/game_conversion.h"
 #include "pgn/pgn_writer.h"
+#include "platform/interruption.h"
 
 // The command line and the names derived from it.
 struct RunPaths {

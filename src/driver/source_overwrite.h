@@ -17,8 +17,8 @@ std::string find_source_overwrite(const std::string& source_base_name,
 
 // Where the run writes its PGN, as the overwrite checks see it.
 struct RunOutput {
-  std::string name;     // as messages call it
-  std::string path;     // the file created; empty when the PGN goes to `descriptor`
+  std::string name;  // as messages call it
+  std::string path;  // the file created; empty when the PGN goes to `descriptor`
   // The open file the PGN goes to (standard output).
   platform::FileHandle descriptor = platform::no_file;
 };

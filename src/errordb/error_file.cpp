@@ -12,8 +12,8 @@ bool ErrorFile::create(const std::string& path, CreateMode mode) {
   close();
   if (!buffer_) buffer_.reset(new uint8_t[buffer_size_]);
   const platform::FileAccess access = mode == CreateMode::read_write
-                                         ? platform::FileAccess::create_read_write
-                                         : platform::FileAccess::create_write;
+                                          ? platform::FileAccess::create_read_write
+                                          : platform::FileAccess::create_write;
   int error = 0;
   fd_ = platform::open_file(path, access, error);
   errno = error;

@@ -63,8 +63,7 @@ void InterruptionHandlers::install(bool ignore_broken_pipe) {
   stop.sa_flags = SA_RESTART;
   Previous& previous = *previous_;
   for (int slot = 0; slot < stop_signal_count; ++slot) {
-    previous.replaced[slot] =
-        sigaction(handled_signals[slot], &stop, &previous.actions[slot]) == 0;
+    previous.replaced[slot] = sigaction(handled_signals[slot], &stop, &previous.actions[slot]) == 0;
   }
   if (ignore_broken_pipe) {
     struct sigaction ignore {};

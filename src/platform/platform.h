@@ -62,8 +62,7 @@ struct FileIdentity {
   uint64_t index = 0;
   bool device_known = true;
   bool operator==(const FileIdentity& other) const {
-    return index == other.index &&
-           (device == other.device || !device_known || !other.device_known);
+    return index == other.index && (device == other.device || !device_known || !other.device_known);
   }
 };
 // The file `path` names, through symlinks; false when there is no such file.

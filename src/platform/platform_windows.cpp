@@ -20,8 +20,8 @@ FileHandle file_of(HANDLE handle) { return reinterpret_cast<FileHandle>(handle);
 
 std::wstring wide(std::string_view text) {
   if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
   return out;
@@ -130,9 +130,9 @@ FileHandle open_file(const std::string& path, FileAccess access, int& error) {
   DWORD wanted = GENERIC_READ;
   if (access == FileAccess::create_write) wanted = GENERIC_WRITE;
   if (access == FileAccess::create_read_write) wanted = GENERIC_READ | GENERIC_WRITE;
-  HANDLE handle = CreateFileW(name.c_str(), wanted, share_all, nullptr,
-                              reads ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+  HANDLE handle =
+      CreateFileW(name.c_str(), wanted, share_all, nullptr, reads ? OPEN_EXISTING : CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     error = 0;
     return file_of(handle);
@@ -211,8 +211,8 @@ bool write_all_at(FileHandle file, const void* data, size_t count, uint64_t offs
 
 bool file_size(FileHandle file, uint64_t& size) {
   LARGE_INTEGER length{};
-  if (GetFileType(handle_of(file)) != FILE_TYPE_DISK ||
-      !GetFileSizeEx(handle_of(file), &length) || length.QuadPart < 0) {
+  if (GetFileType(handle_of(file)) != FILE_TYPE_DISK || !GetFileSizeEx(handle_of(file), &length) ||
+      length.QuadPart < 0) {
     return false;
   }
   size = static_cast<uint64_t>(length.QuadPart);

@@ -12,9 +12,9 @@ TEST(MemberNames, OnlyTheExtensionOfTheLastComponentIsRaised) {
       {"games.bgh", "games.BGH"},
       {"GAMES.bgh", "GAMES.BGH"},
       {"dir.v2/games.lib", "dir.v2/games.LIB"},
-      {"dir.v2/games", "dir.v2/games"},   // no extension: as it is
-      {"games.BGB", "games.BGB"},         // already in upper case
-      {"games.b1x", "games.B1X"},         // digits stay
+      {"dir.v2/games", "dir.v2/games"},      // no extension: as it is
+      {"games.BGB", "games.BGB"},            // already in upper case
+      {"games.b1x", "games.B1X"},            // digits stay
       {"games.\xC3\xA4", "games.\xC3\xA4"},  // only ASCII letters change
       {"", ""},
       {".lib", ".LIB"},

@@ -38,16 +38,17 @@ OptionScan scan_with_getopt(std::vector<std::string> arguments, bool in_order) {
   opterr = 1;
   size_t told = 0;
   int letter;
-  while ((letter = getopt(static_cast<int>(arguments.size()), argv.data(), option_string.c_str())) !=
-         -1) {
+  while ((letter = getopt(static_cast<int>(arguments.size()), argv.data(),
+                          option_string.c_str())) != -1) {
     ScannedOption option;
     option.letter = static_cast<char>(letter);
     if (letter == '?') {
       const std::string all = complaints.text();
       option.complaint = all.substr(told);
       told = all.size();
-    } else if (optarg != nullptr && std::string(letters).find(static_cast<char>(letter)) + 1 <
-                                        std::string(letters).size() &&
+    } else if (optarg != nullptr &&
+               std::string(letters).find(static_cast<char>(letter)) + 1 <
+                   std::string(letters).size() &&
                letters[std::string(letters).find(static_cast<char>(letter)) + 1] == ':') {
       option.argument = optarg;
     }
@@ -91,35 +92,34 @@ TEST(OptionScan, AsGetoptOnTheCasesThatTellScannersApart) {
   const std::vector<std::vector<std::string>> cases = {
       {"pawnshift"},
       {"pawnshift", "db"},
-      {"pawnshift", "db", "-i", "-j", "3"},          // options after the name
-      {"pawnshift", "-is", "db"},                    // a cluster
-      {"pawnshift", "-j4", "-r1-5", "db"},           // arguments in the same element
-      {"pawnshift", "-ij", "2", "db", "extra"},      // a cluster ending in one that takes an argument
-      {"pawnshift", "-jis", "db"},                   // the argument is the cluster's rest
-      {"pawnshift", "db", "-m"},                     // no argument left
-      {"pawnshift", "-x", "db", "-y"},               // unknown options
-      {"pawnshift", "-:", "-;", "db"},               // the option string's own marks
-      {"pawnshift", "--", "-i"},                     // "--" ends the options
-      {"pawnshift", "a", "--", "-i", "b"},           // operands on both sides of "--"
-      {"pawnshift", "-i", "--"},                     // nothing after "--"
-      {"pawnshift", "-", "-i"},                      // "-" is an operand
-      {"pawnshift", "", "-s", "db"},                 // so is an empty element
-      {"pawnshift", "--long", "db"},                 // no long options: letters of a cluster
-      {"pawnshift", "-o", "--", "db"},               // "--" as an option's argument
-      {"pawnshift", "-e", "-i", "db"},               // an option's argument that looks like one
+      {"pawnshift", "db", "-i", "-j", "3"},      // options after the name
+      {"pawnshift", "-is", "db"},                // a cluster
+      {"pawnshift", "-j4", "-r1-5", "db"},       // arguments in the same element
+      {"pawnshift", "-ij", "2", "db", "extra"},  // a cluster ending in one that takes an argument
+      {"pawnshift", "-jis", "db"},               // the argument is the cluster's rest
+      {"pawnshift", "db", "-m"},                 // no argument left
+      {"pawnshift", "-x", "db", "-y"},           // unknown options
+      {"pawnshift", "-:", "-;", "db"},           // the option string's own marks
+      {"pawnshift", "--", "-i"},                 // "--" ends the options
+      {"pawnshift", "a", "--", "-i", "b"},       // operands on both sides of "--"
+      {"pawnshift", "-i", "--"},                 // nothing after "--"
+      {"pawnshift", "-", "-i"},                  // "-" is an operand
+      {"pawnshift", "", "-s", "db"},             // so is an empty element
+      {"pawnshift", "--long", "db"},             // no long options: letters of a cluster
+      {"pawnshift", "-o", "--", "db"},           // "--" as an option's argument
+      {"pawnshift", "-e", "-i", "db"},           // an option's argument that looks like one
       {"pawnshift", "a", "b", "-i", "c", "-r", "2", "d"},
       {"pawnshift", "-hx", "db"},
-      {"pawnshift", "-c", "", "db"},                 // an empty argument
+      {"pawnshift", "-c", "", "db"},                    // an empty argument
       {"C:\\Chess\\pawnshift.exe", "-q", "GAMES.BFI"},  // the program's name in the complaint
   };
   for (const auto& arguments : cases) expect_as_getopt(arguments);
 }
 
 TEST(OptionScan, AsGetoptOnRandomCommandLines) {
-  const std::vector<std::string> elements = {"db", "x.bfi", "-i", "-s", "-h", "-j", "4", "-j2",
-                                             "-r", "1-3", "-is", "-si", "-ij", "-x", "-ix", "--",
-                                             "-", "", "-e", "-m", "-o", "-c", "cp437", "--j",
-                                             "-:", "-ri"};
+  const std::vector<std::string> elements = {
+      "db", "x.bfi", "-i", "-s", "-h", "-j", "4",  "-j2", "-r", "1-3",   "-is", "-si", "-ij",
+      "-x", "-ix",   "--", "-",  "",   "-e", "-m", "-o",  "-c", "cp437", "--j", "-:",  "-ri"};
   std::mt19937 random(20270105);
   for (int line = 0; line < 2000; ++line) {
     std::vector<std::string> arguments = {"p"};

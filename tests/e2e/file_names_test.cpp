@@ -100,12 +100,15 @@ TEST(FileNames, TheGuardKnowsTheDosNames) {
   };
   const Case cases[] = {
       // The member itself, under its DOS name.
-      {{"-o", "GAMES.BGB", "GAMES.BFI"}, "GAMES.BGB",
+      {{"-o", "GAMES.BGB", "GAMES.BFI"},
+       "GAMES.BGB",
        "\nThe output file GAMES.BGB is the source file GAMES.bgb\n"},
       // A new file under the member's own name would be read in its place.
-      {{"-o", "GAMES.bgb", "GAMES.BFI"}, "GAMES.bgb",
+      {{"-o", "GAMES.bgb", "GAMES.BFI"},
+       "GAMES.bgb",
        "\nThe output file GAMES.bgb is the source file GAMES.bgb\n"},
-      {{"-i", "-e", "GAMES", "GAMES.BFI"}, "GAMES.pgn",
+      {{"-i", "-e", "GAMES", "GAMES.BFI"},
+       "GAMES.pgn",
        "\nThe error database file GAMES.lib is the source file GAMES.lib\n"},
   };
   for (const Case& c : cases) {
@@ -124,7 +127,9 @@ TEST(FileNames, NamesBeyondAsciiAndOptionsAfterTheName) {
   RunResult expected = plain.run({"-i", "-s", "db"});
   ASSERT_EQ(expected.exit_status, 0);
 
-  const std::string name = "Schach-B\xC3\xBC" "cher";  // "Schach-Bücher" in UTF-8
+  const std::string name =
+      "Schach-B\xC3\xBC"
+      "cher";  // "Schach-Bücher" in UTF-8
   E2eDatabase named;
   named.database = two_games_one_wrong();
   write_database(named.folder / name, named.database);

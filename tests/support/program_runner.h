@@ -107,14 +107,9 @@ inline RunResult run_program(const std::vector<std::string>& arguments,
 }
 // Skips a test that only the Windows build can pass (its names and paths).
 #define PAWNSHIFT_SKIP_UNLESS_WINDOWS()                                             \
-  do {                                                                               \
-    if (!program_runs_under_wine())                                                  \
+  do {                                                                              \
+    if (!program_runs_under_wine())                                                 \
       GTEST_SKIP() << "Windows' names only: '\\' and ':' are letters of a name on " \
                       "Linux, and case tells names apart";                          \
-  } while (false)
-// Skips a test that cannot run against the Windows build under Wine, saying why.
-#define PAWNSHIFT_SKIP_UNDER_WINE(reason) \
-  do {                                    \
-    if (program_runs_under_wine()) GTEST_SKIP() << "under Wine: " << (reason); \
   } while (false)
 #endif
