@@ -66,7 +66,12 @@ expected_windows=$(printf "$windows_folder/%s\n" pawnshift.exe README.md LICENSE
 [ "$listed" = "$expected_windows" ] || fail "files in $windows_zip:"$'\n'"$listed"
 if command -v wine >/dev/null; then
   unzip -q "$dist/$windows_zip" -d "$work/windows"
-  export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all
+  # A prefix and a server folder of this check's own, made by a first
+  # program whose notes are not the converter's; Wine's own notes silenced.
+  export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+  export TMPDIR="$work/wine-server"
+  mkdir -p "$TMPDIR"
+  wine cmd /c exit </dev/null >"$work/prefix.log" 2>&1 || { cat "$work/prefix.log"; fail "no Wine prefix"; }
   for name in linux windows; do
     mkdir -p "$work/$name" && cp "$real_games"/real.* "$work/$name/"
   done
@@ -74,6 +79,7 @@ if command -v wine >/dev/null; then
   (cd "$work/windows" && wine "$work/windows/$windows_folder/pawnshift.exe" -s -c auto real.bfi \
      >stdout 2>stderr; echo $? >status)
   wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
   for file in real.pgn stdout stderr status; do
     cmp -s "$work/linux/$file" "$work/windows/$file" ||
       fail "pawnshift.exe's $file under Wine differs from the Linux program's"
