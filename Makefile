@@ -158,7 +158,7 @@ bench-smoke:
 # The downloads, in dist/: the page as one file, the served page as a zip,
 # the Debian package, the source and the Windows program, with SHA256SUMS.
 # The version is the project's (CMakeLists.txt).
-VERSION := $(shell sed -n 's/^project(pawnshift VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION := $(shell sed -n 's/^project.pawnshift VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_DIR := dist
 DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
 .PHONY: dist lint deps

@@ -112,7 +112,8 @@ function finishRun(message, pgn, pgnName, ignoring) {
               `${ADVICE_FILES}${ignoreHint}.`);
     return;
   }
-  const { blob, bytes } = pgn.finish();
+  // The worker's private file when it wrote one, else the chunks it sent.
+  const { blob, bytes } = message.pgn ? { blob: message.pgn, bytes: message.pgn.size } : pgn.finish();
   if (bytes === 0) {
     setStatus('Done, but no game was converted: there is no PGN to save.');
     return;
@@ -140,7 +141,7 @@ function startConversion() {
   const baseName = bfi.name.slice(0, -'.bfi'.length);
   const pgnName = `${baseName}.pgn`;
   const ignoring = byId('ignore').checked;
-  worker = new Worker('worker.js');
+  worker = pawnshiftProgram.startWorker();
   setRunning(true);
   setStatus('Converting...');
   const pgn = makePgnCollector();
