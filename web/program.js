@@ -54,14 +54,19 @@ const pawnshiftProgram = (() => {
   if (pageId !== null && navigator.locks) {
     navigator.locks.request(pageId, () => new Promise(() => {})).catch(() => {});
   }
-  // The file goes with the page; should the page end before this is done,
-  // the next conversion of any page removes it.
-  window.addEventListener('pagehide', () => {
-    if (pageId === null || !navigator.storage?.getDirectory) return;
+  // The file goes with the page: the folder's handle is at hand beforehand,
+  // so that the removal leaves the page in one call as it closes. Should it
+  // not be done, the next conversion of any page removes the file.
+  let pgnFolder = null;
+  if (pageId !== null && navigator.storage?.getDirectory) {
     navigator.storage.getDirectory()
-      .then((root) => root.getDirectoryHandle('pgn'))
-      .then((folder) => folder.removeEntry(`${pageId}.pgn`))
-      .catch(() => {});
+      .then((root) => root.getDirectoryHandle('pgn', { create: true }))
+      .then((folder) => {
+        pgnFolder = folder;
+      }, () => {});
+  }
+  window.addEventListener('pagehide', () => {
+    if (pgnFolder !== null) pgnFolder.removeEntry(`${pageId}.pgn`).catch(() => {});
   });
 
   if ('serviceWorker' in navigator && inlinedScript === null && location.protocol !== 'file:') {

@@ -9,7 +9,6 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } f
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { tmpdir } from 'node:os';
-import { spawnSync } from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
 export const CHROMIUM = '/usr/bin/chromium';
@@ -27,14 +26,16 @@ const CONTENT_TYPES = {
 
 // A static server on 127.0.0.1 with no headers beyond the content type: the
 // page must work from any plain server. `requests` counts what it was asked.
-export async function servePage(pageDir) {
+// `rewrite(path, body)`, when given, may change a file's bytes as served.
+export async function servePage(pageDir, rewrite = null) {
   const requests = [];
   const server = createServer(async (request, response) => {
     requests.push(request.url);
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(pageDir, path === '/' ? 'index.html' : path);
     try {
-      const body = await readFile(file);
+      let body = await readFile(file);
+      if (rewrite) body = rewrite(path, body);
       response.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' });
       response.end(body);
     } catch {
@@ -220,13 +221,22 @@ export async function download(session, downloadDir, activate, timeoutMs = 12000
 export function browserMemoryBytes(browser) {
   const root = browser.process()?.pid;
   if (!root) return 0;
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {}
+  }
   let total = 0;
   const visit = (pid) => {
     try {
       total += Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) * 1024;
     } catch {}
-    const children = spawnSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).stdout;
-    for (const child of children.split('\n').filter(Boolean)) visit(Number(child));
+    for (const child of children.get(pid) ?? []) visit(child);
   };
   visit(root);
   return total;
