@@ -19,7 +19,7 @@ WEB_PORT ?= 8000
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
 .PHONY: all build run check test test-asan tsan install package clean format fuzz fuzz-seeds sample \
-  web serve-web charset-eval
+  web serve-web charset-eval page-png
 
 all: build
 
@@ -116,6 +116,13 @@ web:
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DPAWNSHIFT_WEB_DIR=$(abspath $(WEB_DIR)) >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD_DIR) -j $(JOBS) --target web_page
+
+# docs/page.png, the README's picture of the page: taken in headless
+# Chromium after a conversion of the real games (tests/web's puppeteer-core,
+# installed from its lock file when missing).
+page-png: web
+	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund; }
+	node tests/web/page_screenshot.mjs $(WEB_DIR) tests/data/real-games docs/page.png
 
 # Serves the page on this machine only, as plain static files.
 serve-web: web

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "charset/builtin_charsets.h"
 #include "charset/detection_tables.h"
 
 namespace {
@@ -22,6 +23,19 @@ std::vector<SeenPair> seen_pairs(const NameEvidence& evidence) {
                      evidence.pair_counts[index]});
   }
   return pairs;
+}
+
+// Calls `visit(first, second)` for each pair of neighbouring bytes of a name
+// of which one is 0x80 or above, the name's start and end counted as a blank
+// before and after it: the pairs that tell the candidates apart.
+template <typename Visit>
+void for_each_upper_half_pair(const uint8_t* text, size_t length, Visit&& visit) {
+  uint8_t previous = ' ';
+  for (size_t i = 0; i <= length; ++i) {
+    const uint8_t byte = i < length ? text[i] : ' ';
+    if ((previous | byte) & 0x80) visit(previous, byte);
+    previous = byte;
+  }
 }
 
 constexpr DetectionSymbol never_symbol{0, SymbolKind::never, 0, false, Script::none};
@@ -58,6 +72,10 @@ SymbolTable symbols_of(const CharsetTable& charset) {
         symbol_of(byte < 0x80 ? byte : code_point_of(utf8_of(charset, static_cast<uint8_t>(byte))));
   }
   return symbols;
+}
+
+const PairScores& pair_scores_of(const CandidateReading& reading) {
+  return letter_pair_scores[static_cast<size_t>(reading.candidate->region)];
 }
 
 bool is_letter(const DetectionSymbol& symbol) { return symbol.kind == SymbolKind::letter; }
@@ -118,54 +136,47 @@ struct NameReading {
   bool breaks_rule = false;
 };
 
-NameReading read_name(const uint8_t* text, size_t length, const SymbolTable& symbols,
-                      const PairScores& pairs) {
+NameReading read_name(const uint8_t* text, size_t length, const CandidateReading& candidate) {
+  const SymbolTable& symbols = candidate.symbols;
+  const PairScores& pairs = pair_scores_of(candidate);
   NameReading reading;
-  uint8_t previous = ' ';
-  for (size_t i = 0; i <= length; ++i) {
-    const uint8_t byte = i < length ? text[i] : ' ';
-    if ((previous | byte) & 0x80) {
-      const int pair = pair_score(pairs, symbols[previous], symbols[byte], previous, byte);
-      reading.score += pair;
-      reading.worst = std::min(reading.worst, pair);
-      reading.breaks_rule = reading.breaks_rule ||
-                            (byte >= 0x80 && !is_letter(symbols[byte])) ||
-                            breaks_letter_rule(symbols[previous], symbols[byte]);
-    }
-    previous = byte;
-  }
+  for_each_upper_half_pair(text, length, [&](uint8_t first, uint8_t second) {
+    const int pair = pair_score(pairs, symbols[first], symbols[second], first, second);
+    reading.score += pair;
+    reading.worst = std::min(reading.worst, pair);
+    reading.breaks_rule = reading.breaks_rule || (second >= 0x80 && !is_letter(symbols[second])) ||
+                          breaks_letter_rule(symbols[first], symbols[second]);
+  });
   return reading;
 }
 
 }  // namespace
 
 void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t length) {
-  ++evidence.names;
   uint8_t upper_half = 0;
   for (size_t i = 0; i < length; ++i) upper_half |= text[i];
   if (upper_half < 0x80) return;
   ++evidence.names_with_upper_half;
-  uint8_t previous = ' ';
-  for (size_t i = 0; i < length; ++i) {
-    const uint8_t byte = text[i];
-    if ((previous | byte) & 0x80) ++evidence.pair_counts[previous << 8 | byte];
-    previous = byte;
-  }
-  if (previous & 0x80) ++evidence.pair_counts[previous << 8 | ' '];
+  for_each_upper_half_pair(text, length, [&](uint8_t first, uint8_t second) {
+    ++evidence.pair_counts[first << 8 | second];
+  });
 }
 
 CandidateReadings candidate_readings() {
   CandidateReadings readings;
-  CharsetTable table;
+  readings.reserve(detection_candidate_count);
   for (const DetectionCandidate& candidate : detection_candidates) {
-    if (!build_charset_table(candidate.name, table)) continue;
-    readings.names.push_back(candidate.name);
-    readings.tables.push_back(table);
-    readings.symbols.push_back(symbols_of(table));
-    readings.regions.push_back(candidate.region);
-    readings.pair_scores.push_back(&letter_pair_scores[static_cast<size_t>(candidate.region)]);
+    readings.push_back({&candidate, symbols_of(*candidate.table)});
   }
   return readings;
+}
+
+const char* name_of(const DetectedCharset& detected) {
+  return detected.converts ? detection_candidates[detected.candidate].name : "ASCII";
+}
+
+const CharsetTable* table_of(const DetectedCharset& detected) {
+  return detected.converts ? detection_candidates[detected.candidate].table : nullptr;
 }
 
 DetectedCharset detect_charset(const NameEvidence& evidence, const CandidateReadings& readings) {
@@ -173,28 +184,20 @@ DetectedCharset detect_charset(const NameEvidence& evidence, const CandidateRead
   if (evidence.names_with_upper_half == 0) return best;
   const std::vector<SeenPair> pairs = seen_pairs(evidence);
   int64_t best_score = 0;
-  for (size_t reading = 0; reading < readings.names.size(); ++reading) {
+  for (size_t reading = 0; reading < readings.size(); ++reading) {
     const int64_t score =
-        score_of_pairs(pairs, readings.symbols[reading], *readings.pair_scores[reading]);
+        score_of_pairs(pairs, readings[reading].symbols, pair_scores_of(readings[reading]));
     if (!best.converts || score > best_score) {
-      best.name = readings.names[reading];
-      best.converts = true;
-      best.table = readings.tables[reading];
-      best.reading = reading;
+      best = {true, reading};
       best_score = score;
     }
   }
   return best;
 }
 
-DetectedCharset detect_charset(const NameEvidence& evidence) {
-  return detect_charset(evidence, candidate_readings());
-}
-
 size_t best_reading_of_name(const CandidateReadings& readings, size_t chosen, const uint8_t* text,
                             size_t length) {
-  const NameReading chosen_reading =
-      read_name(text, length, readings.symbols[chosen], *readings.pair_scores[chosen]);
+  const NameReading chosen_reading = read_name(text, length, readings[chosen]);
   // A name the chosen charset reads plausibly keeps it; only one that breaks
   // a rule or holds a pair no name has is judged again.
   if (!chosen_reading.breaks_rule && chosen_reading.worst > rule_weights.implausible_pair) {
@@ -203,16 +206,16 @@ size_t best_reading_of_name(const CandidateReadings& readings, size_t chosen, co
   // Rare pairs alone are weak evidence in a single name, found in the rare
   // names of every region: they let only the chosen charset's region read it
   // again, since another region's pairs would often score such a name higher.
+  const NameRegion chosen_region = readings[chosen].candidate->region;
   size_t best = chosen;
   int best_score = chosen_reading.score + (chosen_reading.breaks_rule
                                                ? rule_weights.rule_breaking_margin
                                                : rule_weights.other_reading_margin);
-  for (size_t reading = 0; reading < readings.names.size(); ++reading) {
-    if (!chosen_reading.breaks_rule && readings.regions[reading] != readings.regions[chosen]) {
+  for (size_t reading = 0; reading < readings.size(); ++reading) {
+    if (!chosen_reading.breaks_rule && readings[reading].candidate->region != chosen_region) {
       continue;
     }
-    const int score =
-        read_name(text, length, readings.symbols[reading], *readings.pair_scores[reading]).score;
+    const int score = read_name(text, length, readings[reading]).score;
     if (score > best_score) {
       best = reading;
       best_score = score;

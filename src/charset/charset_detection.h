@@ -11,14 +11,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "charset/charset_table.h"
+#include "charset/builtin_charsets.h"
 #include "charset/detection_tables.h"
 
 struct NameEvidence {
   // [first * 256 + second]: pairs with a byte of 0x80 or above, a name's
   // start and end counted as a blank before and after it.
   std::vector<uint32_t> pair_counts = std::vector<uint32_t>(256 * 256);
-  uint32_t names = 0;
   uint32_t names_with_upper_half = 0;
 };
 
@@ -27,29 +26,29 @@ void add_name_evidence(NameEvidence& evidence, const uint8_t* text, size_t lengt
 
 using SymbolTable = std::array<DetectionSymbol, 256>;
 
-// Each candidate that the C library can convert from, with its table, what
-// each of its bytes is in a name and its region's letter pairs; built once
-// for a run.
-struct CandidateReadings {
-  std::vector<const char*> names;
-  std::vector<CharsetTable> tables;
-  std::vector<SymbolTable> symbols;
-  std::vector<NameRegion> regions;
-  std::vector<const PairScores*> pair_scores;
+// A candidate (its name, region and table) with what each of its bytes is in
+// a name; one for each of `detection_candidates`, in its order, so that a
+// reading's place is its candidate's. Built once for a run.
+struct CandidateReading {
+  const DetectionCandidate* candidate;
+  SymbolTable symbols;
 };
+using CandidateReadings = std::vector<CandidateReading>;
 CandidateReadings candidate_readings();
 
 struct DetectedCharset {
-  const char* name = "ASCII";  // "ASCII" when no name has a byte above 0x7F
-  bool converts = false;       // false for ASCII: the bytes are kept as they are
-  CharsetTable table;          // the charset's, when it converts
-  size_t reading = 0;          // its place in the candidate readings
+  bool converts = false;  // false for ASCII: the bytes are kept as they are
+  size_t candidate = 0;   // when it converts: its place in `detection_candidates`
 };
+
+// "ASCII" when no name has a byte above 0x7F, else the candidate's name.
+const char* name_of(const DetectedCharset& detected);
+// The candidate's table; nullptr for ASCII.
+const CharsetTable* table_of(const DetectedCharset& detected);
 
 // The candidate whose reading scores best, the first in
 // `detection_candidates` on a tie; ASCII when no name has an upper-half byte.
 DetectedCharset detect_charset(const NameEvidence& evidence, const CandidateReadings& readings);
-DetectedCharset detect_charset(const NameEvidence& evidence);
 
 // For a library merged from sources of several charsets: the reading that
 // reads this one name clearly better than the `chosen` one does, or `chosen`.

@@ -74,21 +74,3 @@ inline constexpr RuleWeights rule_weights = {
     48,   // other_reading_margin
     16,   // rule_breaking_margin
 };
-
-// The candidates, spelt as iconv and the console know them, with the region
-// whose names they held, in the order in which the first wins a tie: Windows
-// before DOS before Unix within a region, since a tie means both read every
-// name the same.
-struct DetectionCandidate {
-  const char* name;
-  NameRegion region;
-};
-inline constexpr DetectionCandidate detection_candidates[] = {
-    {"CP1252", NameRegion::western},     {"CP850", NameRegion::western},
-    {"CP437", NameRegion::western},      {"CP865", NameRegion::western},
-    {"CP1250", NameRegion::central},     {"ISO-8859-2", NameRegion::central},
-    {"CP852", NameRegion::central},      {"CP1251", NameRegion::cyrillic},
-    {"KOI8-R", NameRegion::cyrillic},    {"CP866", NameRegion::cyrillic},
-};
-inline constexpr size_t detection_candidate_count =
-    sizeof detection_candidates / sizeof detection_candidates[0];

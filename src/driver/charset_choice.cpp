@@ -25,8 +25,8 @@ struct HeldName {
 void read_otherwise(LibraryCharsets& charsets, const CandidateReadings& readings,
                     std::vector<uint8_t>& table_of_reading, const HeldName& name, size_t reading) {
   if (table_of_reading[reading] == 0) {
-    charsets.others.tables.push_back(readings.tables[reading]);
-    charsets.other_names.push_back(readings.names[reading]);
+    charsets.others.tables.push_back(*readings[reading].candidate->table);
+    charsets.other_names.push_back(readings[reading].candidate->name);
     charsets.other_counts.push_back(0);
     table_of_reading[reading] = static_cast<uint8_t>(charsets.others.tables.size());
   }
@@ -67,11 +67,12 @@ LibraryCharsets detect_library_charset(InputFile& lib, const NameLibrary& librar
   const CandidateReadings readings = candidate_readings();
   charsets.detected = detect_charset(evidence, readings);
   if (!charsets.detected.converts) return charsets;
-  std::vector<uint8_t> table_of_reading(readings.names.size(), 0);
+  const size_t chosen = charsets.detected.candidate;
+  std::vector<uint8_t> table_of_reading(readings.size(), 0);
   for (const HeldName& held_name : held) {
-    const size_t reading = best_reading_of_name(readings, charsets.detected.reading,
-                                                pool.data() + held_name.offset, held_name.length);
-    if (reading != charsets.detected.reading) {
+    const size_t reading =
+        best_reading_of_name(readings, chosen, pool.data() + held_name.offset, held_name.length);
+    if (reading != chosen) {
       read_otherwise(charsets, readings, table_of_reading, held_name, reading);
     }
   }
@@ -80,7 +81,7 @@ LibraryCharsets detect_library_charset(InputFile& lib, const NameLibrary& librar
 
 void print_detected_charset(OutputFile& console, const LibraryCharsets& charsets) {
   console.put("Character set: ");
-  console.put(charsets.detected.name);
+  console.put(name_of(charsets.detected));
   console.put(" (detected)");
   for (size_t other = 0; other < charsets.other_names.size(); ++other) {
     console.put(", ");

@@ -212,7 +212,7 @@ void convert(RunState& run, int argc, char** argv) {
   const RunSettings& settings = run.paths.command.settings;
   const bool detect_charset = is_automatic_charset(settings.charset);
   if (!settings.charset.empty() && !detect_charset) {
-    if (!build_charset_table(settings.charset, run.input.charset)) {
+    if (!charset_table_named(settings.charset, run.input.charset)) {
       stop_run("\nUnknown character set " + settings.charset + "\n");
     }
     run.input.setup.charset = &run.input.charset;
@@ -228,8 +228,7 @@ void convert(RunState& run, int argc, char** argv) {
     RunInput& input = run.input;
     input.found_charsets = detect_library_charset(input.source.lib, input.library);
     print_detected_charset(run.console, input.found_charsets);
-    input.charset = input.found_charsets.detected.table;
-    if (input.found_charsets.detected.converts) input.setup.charset = &input.charset;
+    input.setup.charset = table_of(input.found_charsets.detected);
     if (!input.found_charsets.other_names.empty()) {
       input.setup.name_charsets = &input.found_charsets.others;
     }

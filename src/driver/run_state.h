@@ -34,7 +34,7 @@ struct RunPaths {
 struct RunInput {
   SourceDatabase source;
   NameLibrary library;
-  CharsetTable charset;            // with -c: the names' charset in UTF-8, given or found
+  CharsetTable charset;            // with -c NAME: the names' charset in UTF-8
   LibraryCharsets found_charsets;  // with -c auto
   ConversionSetup setup;           // what every game's converter reads
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -27,9 +28,8 @@ const CandidateReadings& readings() {
 }
 
 size_t reading_named(const char* charset) {
-  const std::vector<const char*>& names = readings().names;
-  for (size_t reading = 0; reading < names.size(); ++reading) {
-    if (std::strcmp(names[reading], charset) == 0) return reading;
+  for (size_t reading = 0; reading < readings().size(); ++reading) {
+    if (std::strcmp(readings()[reading].candidate->name, charset) == 0) return reading;
   }
   throw std::runtime_error(std::string("no candidate ") + charset);
 }
@@ -40,13 +40,14 @@ double share_read_right(const std::vector<NameSample>& samples, const DetectedCh
                         bool name_by_name = false) {
   size_t right = 0;
   for (const NameSample& sample : samples) {
-    const CharsetTable* table = &detected.table;
+    const CharsetTable* table = table_of(detected);
     if (name_by_name) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(sample.stored.data());
-      table = &readings().tables[best_reading_of_name(readings(), detected.reading, bytes,
-                                                      sample.stored.size())];
+      table = readings()[best_reading_of_name(readings(), detected.candidate, bytes,
+                                              sample.stored.size())]
+                  .candidate->table;
     }
-    right += to_utf8(*table, sample.stored) == sample.text;
+    right += (table == nullptr ? sample.stored : to_utf8(*table, sample.stored)) == sample.text;
   }
   return samples.empty() ? 0 : static_cast<double>(right) / static_cast<double>(samples.size());
 }
@@ -75,11 +76,11 @@ TEST(CharsetDetection, EachCandidateReadsBackItsRegionsNames) {
     const DetectedCharset detected = detect_charset(evidence_of(samples), readings());
     EXPECT_TRUE(detected.converts) << region.charset;
     EXPECT_EQ(share_read_right(samples, detected), 1.0)
-        << region.charset << " detected as " << detected.name;
+        << region.charset << " detected as " << name_of(detected);
     // No name of a database of one charset reads better in another.
     EXPECT_EQ(share_read_right(samples, detected, true), 1.0) << region.charset;
     std::printf("%-10s %zu names: %s, %.1f%% right\n", region.charset, samples.size(),
-                detected.name, 100 * share_read_right(samples, detected));
+                name_of(detected), 100 * share_read_right(samples, detected));
   }
 }
 
@@ -100,7 +101,7 @@ TEST(CharsetDetection, SmallLibrariesReadBackTheirNames) {
       const bool right = share_read_right(slice, detected) == 1.0;
       slices_right += right;
       EXPECT_TRUE(right) << region.charset << " from name " << start << " detected as "
-                         << detected.name;
+                         << name_of(detected);
     }
     std::printf("%-10s %zu of %zu slices right\n", region.charset, slices_right, slices);
   }
@@ -131,7 +132,7 @@ TEST(CharsetDetection, MergedLibrariesReadNameByName) {
     EXPECT_GE(name_by_name, 0.95) << first.charset << " and " << second.charset;
     EXPECT_GT(name_by_name, whole) << first.charset << " and " << second.charset;
     std::printf("%s 70%% and %s 30%%: %s, %.1f%% right, %.1f%% name by name\n", first.charset,
-                second.charset, detected.name, 100 * whole, 100 * name_by_name);
+                second.charset, name_of(detected), 100 * whole, 100 * name_by_name);
   }
 }
 
@@ -148,7 +149,7 @@ TEST(CharsetDetection, UnforeseenNamesKeepTheirCharset) {
       "CP437");
   ASSERT_EQ(small.size(), 13u);
   const DetectedCharset detected = detect_charset(evidence_of(small), readings());
-  EXPECT_EQ(share_read_right(small, detected), 1.0) << detected.name;
+  EXPECT_EQ(share_read_right(small, detected), 1.0) << name_of(detected);
 
   const struct {
     const char* charset;
@@ -161,8 +162,29 @@ TEST(CharsetDetection, UnforeseenNamesKeepTheirCharset) {
   for (const auto& [charset, text] : lone_names) {
     const std::vector<NameSample> library = stored_texts({text}, charset);
     ASSERT_EQ(library.size(), 1u) << charset;
-    const DetectedCharset own{charset, true, readings().tables[reading_named(charset)],
-                              reading_named(charset)};
+    const DetectedCharset own{true, reading_named(charset)};
     EXPECT_EQ(share_read_right(library, own, true), 1.0) << charset << ": " << text;
+  }
+}
+
+// Every character of a candidate's upper half is one that the detection's
+// tables know, or the candidate would read it as no name holds it: the two
+// generators take the same candidates, from glibc's iconv and Python's codecs.
+TEST(CharsetDetection, SymbolsHoldEveryCharacterOfTheCandidates) {
+  for (const DetectionCandidate& candidate : detection_candidates) {
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+      const Utf8Char& utf8 = utf8_of(*candidate.table, static_cast<uint8_t>(byte));
+      const auto part = [&](int i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(utf8.bytes[i]));
+      };
+      const uint32_t point =
+          utf8.length == 2 ? (part(0) & 0x1F) << 6 | (part(1) & 0x3F)
+                           : (part(0) & 0x0F) << 12 | (part(1) & 0x3F) << 6 | (part(2) & 0x3F);
+      if (point == 0xFFFD) continue;
+      const bool known =
+          std::any_of(detection_symbols, detection_symbols + detection_symbol_count,
+                      [&](const DetectionSymbol& symbol) { return symbol.code_point == point; });
+      EXPECT_TRUE(known) << candidate.name << " byte " << byte;
+    }
   }
 }

@@ -34,7 +34,7 @@ TEST(CharsetTable, NamesInTheCodePagesOfTheirMachines) {
   };
   for (const Case& c : cases) {
     CharsetTable table;
-    ASSERT_TRUE(build_charset_table(c.charset, table)) << c.charset;
+    ASSERT_TRUE(charset_table_named(c.charset, table)) << c.charset;
     EXPECT_EQ(to_utf8(table, c.bytes), c.text) << c.charset;
   }
 }
@@ -50,14 +50,14 @@ TEST(CharsetTable, EveryUpperByteOfCp850) {
       "ÓßÔÒõÕµþÞÚÛÙýÝ¯´"             // E0
       "\u00AD±‗¾¶§÷¸°¨·¹³²■\u00A0";  // F0: soft hyphen ... no-break space
   CharsetTable table;
-  ASSERT_TRUE(build_charset_table("CP850", table));
+  ASSERT_TRUE(charset_table_named("CP850", table));
   EXPECT_EQ(to_utf8(table, all_upper_bytes()), cp850);
 }
 
 // Bytes that the charset leaves without a character stand for U+FFFD.
 TEST(CharsetTable, UnmappedBytesBecomeTheReplacementCharacter) {
   CharsetTable table;
-  ASSERT_TRUE(build_charset_table("CP1252", table));
+  ASSERT_TRUE(charset_table_named("CP1252", table));
   for (uint8_t byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
     const Utf8Char& utf8 = utf8_of(table, byte);
     EXPECT_EQ(std::string(utf8.bytes, utf8.length), "\uFFFD") << int{byte};
@@ -65,23 +65,24 @@ TEST(CharsetTable, UnmappedBytesBecomeTheReplacementCharacter) {
   EXPECT_EQ(to_utf8(table, "\x80\x81\x82"), "€\uFFFD‚");
 }
 
-// Any spelling iconv accepts gives the same table.
+// Any spelling gives the same table.
 TEST(CharsetTable, SpellingsOfOneCharset) {
   CharsetTable cp850, ibm850, cp1252, lower_cp1252;
-  ASSERT_TRUE(build_charset_table("CP850", cp850));
-  ASSERT_TRUE(build_charset_table("IBM850", ibm850));
-  ASSERT_TRUE(build_charset_table("CP1252", cp1252));
-  ASSERT_TRUE(build_charset_table("cp1252", lower_cp1252));
+  ASSERT_TRUE(charset_table_named("CP850", cp850));
+  ASSERT_TRUE(charset_table_named("IBM850", ibm850));
+  ASSERT_TRUE(charset_table_named("CP1252", cp1252));
+  ASSERT_TRUE(charset_table_named("cp1252", lower_cp1252));
   EXPECT_EQ(to_utf8(cp850, all_upper_bytes()), to_utf8(ibm850, all_upper_bytes()));
   EXPECT_EQ(to_utf8(cp1252, all_upper_bytes()), to_utf8(lower_cp1252, all_upper_bytes()));
 }
 
 // Unknown names, and charsets that are multi-byte, stateful or not ASCII
-// below 0x80, are refused.
+// below 0x80 (CP864's 0x25 is not '%'), are refused.
 TEST(CharsetTable, RefusedCharsets) {
-  for (const char* name : {"", "NO-SUCH-CHARSET", "CP99999", "UTF-8", "UTF-16", "UTF-16LE", "UCS-4",
-                           "UTF-7", "SHIFT_JIS", "EUC-JP", "GB18030", "ISO-2022-JP", "IBM037"}) {
+  for (const char* name :
+       {"", "NO-SUCH-CHARSET", "CP99999", "UTF-8", "UTF-16", "UTF-16LE", "UCS-4", "UTF-7",
+        "SHIFT_JIS", "EUC-JP", "GB18030", "ISO-2022-JP", "IBM037", "CP864", "IBM864"}) {
     CharsetTable table;
-    EXPECT_FALSE(build_charset_table(name, table)) << name;
+    EXPECT_FALSE(charset_table_named(name, table)) << name;
   }
 }

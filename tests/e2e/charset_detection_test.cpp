@@ -165,3 +165,35 @@ TEST(CharsetDetection, MergedDatabaseReadsNamesInTheirOwnCharset) {
   EXPECT_GE(static_cast<double>(right), 0.95 * static_cast<double>(merged.size()));
   EXPECT_GT(std::stoul(line[1]), 20u);
 }
+
+// The program built without iconv, as the page and Windows are, finds the
+// same code pages and writes the same bytes: its candidates are its own
+// tables in either build. Each region's names, and a merged database.
+TEST(CharsetDetection, SameBytesWithoutIconv) {
+  std::vector<std::vector<NameSample>> databases;
+  for (const CodePageRegion& region : code_page_regions()) {
+    databases.push_back(stored_names(region.lists, region.charset));
+  }
+  const std::vector<NameSample> dos = stored_names({"central"}, "CP852");
+  const std::vector<NameSample> windows = stored_names({"central"}, "CP1250");
+  std::vector<NameSample> merged;
+  for (size_t i = 0; i < dos.size() && i < windows.size(); ++i) {
+    merged.push_back(i % 10 < 7 ? dos[i] : windows[i]);
+  }
+  databases.push_back(merged);
+  for (const std::vector<NameSample>& samples : databases) {
+    E2eDatabase db;
+    db.database = database_of(samples);
+    db.write();
+    const RunResult with = db.run_as_given({"-c", "auto", "db"});
+    const std::string with_pgn = db.pgn();
+    const RunResult without =
+        run_program_at(PAWNSHIFT_WITHOUT_ICONV_BINARY, {"-c", "auto", "db"}, db.options());
+    const std::string name = detected_name(with.standard_output);
+    EXPECT_EQ(with.exit_status, 0) << name;
+    EXPECT_EQ(without.exit_status, 0) << name;
+    EXPECT_EQ(without.standard_output, with.standard_output) << name;
+    EXPECT_EQ(without.standard_error, with.standard_error) << name;
+    EXPECT_EQ(db.pgn(), with_pgn) << name;
+  }
+}

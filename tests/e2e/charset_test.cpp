@@ -108,6 +108,37 @@ TEST(Charset, RefusedCharsetsTouchNoFile) {
   }
 }
 
+// The program built without iconv, as the page and Windows are: a charset
+// outside its own tables is refused as an unknown one is, before any file is
+// touched; its own tables give what they give with iconv, under any name.
+TEST(Charset, WithoutIconvOnlyTheProgramsOwnTables) {
+  E2eDatabase db;
+  db.database = cp850_database();
+  db.write();
+  const RunResult with_iconv = db.run_as_given({"-i", "-c", "HP-ROMAN8", "db"});
+  EXPECT_EQ(with_iconv.exit_status, PAWNSHIFT_HAS_ICONV ? 0 : 1) << with_iconv.standard_output;
+  const std::map<std::string, uint64_t> before = directory_checksums(db.folder.path());
+  const RunResult refused =
+      run_program_at(PAWNSHIFT_WITHOUT_ICONV_BINARY, {"-i", "-c", "HP-ROMAN8", "db"}, db.options());
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.standard_output, banner() + "\nUnknown character set HP-ROMAN8\n");
+  EXPECT_EQ(refused.standard_error, "");
+  EXPECT_EQ(directory_checksums(db.folder.path()), before);
+
+  for (const char* name : {"CP850", "ibm850", "850", "latin1", "Windows-1252", "cp852", "koi8-u",
+                           "MacIntosh", "iso_8859-1:1987"}) {
+    const RunResult with = db.run_as_given({"-i", "-c", name, "db"});
+    const std::string with_pgn = db.pgn();
+    const RunResult without =
+        run_program_at(PAWNSHIFT_WITHOUT_ICONV_BINARY, {"-i", "-c", name, "db"}, db.options());
+    EXPECT_EQ(without.exit_status, 0) << name;
+    EXPECT_EQ(without.exit_status, with.exit_status) << name;
+    EXPECT_EQ(without.standard_output, with.standard_output) << name;
+    EXPECT_EQ(without.standard_error, with.standard_error) << name;
+    EXPECT_EQ(db.pgn(), with_pgn) << name;
+  }
+}
+
 // The error database is the source's own bytes: its library converts again
 // with or without -c, as the source does.
 TEST(Charset, ErrorDatabaseKeepsTheSourceBytes) {

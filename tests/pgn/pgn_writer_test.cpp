@@ -61,7 +61,7 @@ TEST(PgnOutput, TagValuesAreSafePgnStrings) {
 
 CharsetTable charset_table(const char* name) {
   CharsetTable table;
-  EXPECT_TRUE(build_charset_table(name, table)) << name;
+  EXPECT_TRUE(charset_table_named(name, table)) << name;
   return table;
 }
 

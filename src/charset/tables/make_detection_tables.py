@@ -17,16 +17,16 @@ Two tables come out of it:
   pair the list lacks still gets a finite score. A region of its own for each
   list lets the letters that two regions' code pages share (é, ö, ü...) tell
   the regions apart too, by the company they keep.
-Only the standard library is used; the candidates' characters come from
-Python's codecs.
+Only the standard library is used; the candidates are those of
+make_charset_tables.py, and their characters come from Python's codecs, which
+agree with glibc's iconv on every byte of them.
 """
 import math
 import os
 import sys
 import unicodedata
 
-CANDIDATES = ['cp437', 'cp850', 'cp852', 'cp865', 'cp866', 'cp1250', 'cp1251', 'cp1252',
-              'iso8859_2', 'koi8_r']
+from make_charset_tables import CANDIDATES  # (name, region), names Python's codecs know
 LISTS = ['western.txt', 'central.txt', 'cyrillic.txt']  # in the order of NameRegion
 LAMBDA = 0.9    # weight of the pair's own frequency beside the letter's
 UNIT = 4        # score units per bit
@@ -70,7 +70,7 @@ def lower_of(ch):
 
 def characters():
     chars = {chr(c) for c in range(0x80)}
-    for codec in CANDIDATES:
+    for codec, _ in CANDIDATES:
         for byte in range(0x80, 0x100):
             try:
                 chars.add(bytes([byte]).decode(codec))
