@@ -144,8 +144,9 @@ function damagedCopy(name, damage) {
   damage(dir);
   return join(dir, 'real.bfi');
 }
+// A member left out is found by the page before any run, and named.
 const BAD_INPUTS = [
-  { name: 'the .bgb left out', message: "Can't open file real.bgb", make: (dir) => rmSync(join(dir, 'real.bgb')) },
+  { name: 'the .bgb left out', message: 'real.bgb is missing', beforeRun: true, make: (dir) => rmSync(join(dir, 'real.bgb')) },
   { name: 'a .bfi that is no database', message: 'Error reading file real.bfi',
     make: (dir) => writeFileSync(join(dir, 'real.bfi'), 'garbage') },
   { name: 'a truncated .bgb', message: 'Error reading file real.bgb', make: (dir) => truncateSync(join(dir, 'real.bgb'), 5000) },
@@ -176,9 +177,13 @@ for (const form of FORMS) {
     const started = Date.now();
     const shown = await convert(page, { files }, 20000);
     check(Date.now() - started < 20000, 'the run ends');
-    check(shown.console.includes(bad.message), `console holds "${bad.message}":\n${shown.console}`);
-    check(shown.console === runNative(defaults, bfi).console, `console equals the program's:\n${shown.console}`);
-    check(shown.status.includes(ADVICE), `status line gives the advice: ${shown.status}`);
+    if (bad.beforeRun) {
+      check(shown.status.includes(bad.message) && shown.console === '', `status says "${bad.message}", no run: ${shown.status}`);
+    } else {
+      check(shown.console.includes(bad.message), `console holds "${bad.message}":\n${shown.console}`);
+      check(shown.console === runNative(defaults, bfi).console, `console equals the program's:\n${shown.console}`);
+      check(shown.status.includes(ADVICE), `status line gives the advice: ${shown.status}`);
+    }
     check(!shown.downloadShown && shown.downloadHref === null, 'no download');
     await page.close();
   }
@@ -336,6 +341,14 @@ for (const form of FORMS) {
   console.log(`case (${engine}, ${caseName})`);
   const { page } = await freshPage(FORMS[0]);
   const charsets = await page.evaluate(() => Array.from(document.getElementById('charset').options, (option) => option.value));
+  // Exactly the program's own code pages, which work on every platform.
+  const tables = readFileSync(new URL('../../src/charset/builtin_charsets.cpp', import.meta.url), 'utf8');
+  const builtin = [...tables.slice(tables.indexOf('builtin_charsets[')).split('};')[0].matchAll(/\{"([^"]+)", &/g)]
+    .map((found) => found[1]);
+  check(builtin.length > 10, `the program's code pages read from its source: ${builtin}`);
+  const offered = charsets.filter((value) => value !== 'auto' && value !== '');
+  check(JSON.stringify([...offered].sort()) === JSON.stringify([...builtin].sort()),
+        `the page offers the program's code pages:\n  page:    ${[...offered].sort()}\n  program: ${[...builtin].sort()}`);
   check(charsets.includes('auto') && charsets.includes(''), `auto and none offered: ${charsets}`);
   for (const charset of charsets) {
     const options = charset === '' ? ['-s', '-i'] : ['-s', '-i', '-c', charset];
