@@ -19,8 +19,11 @@ const CONSOLE_PATH = '/dev/console-text';
 // (16 MB reads a large database in half the time 4 MB windows took.)
 const READ_WINDOW_BYTES = 16 << 20;
 // The PGN leaves in chunks this large, gathered from the program's smaller
-// writes: fewer messages, buffers and file writes than one per write.
-const PGN_CHUNK_BYTES = 4 << 20;
+// writes: fewer messages, buffers and file writes than one per write. (On
+// the 1,000,000-game database Firefox ran at 0.41 of the native speed with
+// 16 MB chunks, 0.37 with 4 MB. A writer worker of its own, to overlap the
+// writes with the conversion, let unwritten chunks pile up by 400 MB.)
+const PGN_CHUNK_BYTES = 16 << 20;
 // The origin private file system's folder of the pages' PGN files: one file
 // per open page, named by the page's id, whose Web Lock the page holds while
 // it is open.
