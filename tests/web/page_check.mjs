@@ -440,6 +440,14 @@ const privateFiles = (page) => page.evaluate(async () => {
   check(/^pawnshift-\d+\.\d+/.test(version), `the cache's name carries the version: ${version}`);
   const first = await cachesBecome([version]);
   check(first.length === 1 && first[0] === version, `one cache after the first visit: ${first}`);
+  // Installable: the manifest with its icon, start and display, and the
+  // service worker, as Chromium judges it.
+  if (engine === 'chromium') {
+    const session = await page.createCDPSession();
+    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+    check(installabilityErrors.length === 0, `installable: ${JSON.stringify(installabilityErrors)}`);
+    await session.detach();
+  }
   nextBuild = true;
   await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
   const second = await cachesBecome([`${version}-next`]);
