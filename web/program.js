@@ -15,6 +15,9 @@ const pawnshiftProgram = (() => {
   const inlinedScript = document.getElementById('worker-source');
   const inlinedModule = document.getElementById('module-source');
   const pageFolder = new URL('.', document.baseURI).href;
+  // The private file system's folder of the pages' PGN files, as the worker
+  // names it.
+  const PGN_FOLDER = 'pgn';
 
   function base64Bytes(text) {
     const binary = atob(text.trim());
@@ -60,13 +63,14 @@ const pawnshiftProgram = (() => {
   let pgnFolder = null;
   if (pageId !== null && navigator.storage?.getDirectory) {
     navigator.storage.getDirectory()
-      .then((root) => root.getDirectoryHandle('pgn', { create: true }))
+      .then((root) => root.getDirectoryHandle(PGN_FOLDER, { create: true }))
       .then((folder) => {
         pgnFolder = folder;
       }, () => {});
   }
-  window.addEventListener('pagehide', () => {
-    if (pgnFolder !== null) pgnFolder.removeEntry(`${pageId}.pgn`).catch(() => {});
+  // (A page kept for the Back button keeps its file.)
+  window.addEventListener('pagehide', (event) => {
+    if (pgnFolder !== null && !event.persisted) pgnFolder.removeEntry(`${pageId}.pgn`).catch(() => {});
   });
 
   if ('serviceWorker' in navigator && inlinedScript === null && location.protocol !== 'file:') {
@@ -81,6 +85,7 @@ const pawnshiftProgram = (() => {
       this.onmessage = null;
       this.onerror = null;
       this.worker = null;
+      this.module = null;
       this.ended = false;
       this.ready = loaded.then(({ workerUrl, module }) => {
         if (this.ended) return;

@@ -199,8 +199,15 @@ function registerSink(FS, minor, path, sink, terminal) {
     read() {
       throw new FS.ErrnoError(EINVAL);
     },
+    // A sink that fails (the private file system full) is a failed write to
+    // the program, which reports it as it does on disk.
     write(stream, buffer, offset, length) {
-      sink(buffer.subarray(offset, offset + length));
+      try {
+        sink(buffer.subarray(offset, offset + length));
+      } catch (error) {
+        if (error instanceof FS.ErrnoError) throw error;
+        throw new FS.ErrnoError(EIO);
+      }
       return length;
     },
   });
@@ -239,7 +246,9 @@ function makePgnSink(file) {
   const flush = () => {
     if (chunkLength === 0) return;
     if (file !== null) {
-      written += file.access.write(chunk.subarray(0, chunkLength), { at: written });
+      const count = file.access.write(chunk.subarray(0, chunkLength), { at: written });
+      if (count !== chunkLength) throw new Error(`${count} of ${chunkLength} bytes written`);
+      written += count;
       chunkLength = 0;
       return;
     }
@@ -296,7 +305,13 @@ async function convert({ files, args, program }) {
   const finish = async (status) => {
     if (finished) return;
     finished = true;
-    const file = await pgn.finish();
+    let file;
+    try {
+      file = await pgn.finish();
+    } catch (error) {
+      self.postMessage({ type: 'crashed', reason: `the PGN could not be saved: ${error}` });
+      return;
+    }
     consoleReader.finish();
     if (lastGame !== null && range !== null) {
       self.postMessage({ type: 'progress', game: lastGame, range });

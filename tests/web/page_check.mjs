@@ -83,20 +83,16 @@ const FORMS = [
   { name: 'served page', url: server.url, served: true },
   { name: 'one file', url: `file://${join(pageDir, 'pawnshift.html')}`, served: false, requests: [] },
 ];
-async function freshPage(form, viewport) {
-  const browserPage = await browser.newPage();
-  await browserPage.setViewport(viewport ?? { width: 900, height: 1100 });
-  const errors = [];
-  browserPage.on('pageerror', (error) => errors.push(String(error)));
-  if (form.requests) browserPage.on('request', (request) => form.requests.push(request.url()));
-  await browserPage.evaluateOnNewDocument(() => {
-    window.pawnshiftTestBreaches = [];
-    document.addEventListener('securitypolicyviolation', (event) => {
-      window.pawnshiftTestBreaches.push(`${event.effectiveDirective} ${event.blockedURI}`);
+function freshPage(form, viewport) {
+  return openPage(browser, form.url, viewport, async (page) => {
+    if (form.requests) page.on('request', (request) => form.requests.push(request.url()));
+    await page.evaluateOnNewDocument(() => {
+      window.pawnshiftTestBreaches = [];
+      document.addEventListener('securitypolicyviolation', (event) => {
+        window.pawnshiftTestBreaches.push(`${event.effectiveDirective} ${event.blockedURI}`);
+      });
     });
   });
-  await browserPage.goto(form.url, { waitUntil: 'load' });
-  return { page: browserPage, errors };
 }
 const breaches = (page) => page.evaluate(() => window.pawnshiftTestBreaches);
 

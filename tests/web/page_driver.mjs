@@ -119,11 +119,14 @@ export async function launchBrowser(engine = 'chromium') {
   return { browser, engine, session: null, downloadDir, close };
 }
 
-export async function openPage(browser, url, viewport = { width: 900, height: 1100 }) {
+// `setup(page)`, when given, runs before the page loads (listeners, scripts
+// to run in each new document).
+export async function openPage(browser, url, viewport = { width: 900, height: 1100 }, setup = null) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  if (setup) await setup(page);
   await page.goto(url, { waitUntil: 'load' });
   return { page, errors };
 }
