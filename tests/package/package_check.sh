@@ -6,13 +6,15 @@
 # when dpkg-deb, or dpkg-shlibdeps (package dpkg-dev) that CPack needs, is
 # missing.
 #
-# usage: package_check.sh SOURCE_DIR RELEASE_DIR VERSION PAWNSHIFT REAL_GAMES_DIR
+# usage: package_check.sh SOURCE_DIR RELEASE_DIR VERSION PAWNSHIFT REAL_GAMES_DIR [PACKAGE]
+# With PACKAGE (a .deb already made, such as the one make dist puts in
+# dist/), that package is checked instead of one built here.
 set -uo pipefail
-if [ $# -ne 5 ]; then
-  echo "usage: $0 SOURCE_DIR RELEASE_DIR VERSION PAWNSHIFT REAL_GAMES_DIR" >&2
+if [ $# -ne 5 ] && [ $# -ne 6 ]; then
+  echo "usage: $0 SOURCE_DIR RELEASE_DIR VERSION PAWNSHIFT REAL_GAMES_DIR [PACKAGE]" >&2
   exit 2
 fi
-source_dir=$1 release_dir=$2 version=$3 program=$4 real_games=$5
+source_dir=$1 release_dir=$2 version=$3 program=$4 real_games=$5 given_package=${6:-}
 for tool in dpkg-deb dpkg-shlibdeps; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is not installed - skipped"
@@ -28,20 +30,24 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The release build, as make package makes it (only what changed is rebuilt).
-if ! { cmake -S "$source_dir" -B "$release_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-       cmake --build "$release_dir" -j 4 >/dev/null &&
-       (cd "$release_dir" && cpack -B "$work/cpack" >"$work/cpack.log" 2>&1); }; then
-  cat "$work/cpack.log" 2>/dev/null
-  echo "FAIL: the package was not built"
-  exit 1
-fi
 arch=$(dpkg --print-architecture)
-package="$work/cpack/pawnshift_${version}_${arch}.deb"
-if [ ! -f "$package" ]; then
-  ls "$work/cpack"
-  echo "FAIL: no $(basename "$package")"
-  exit 1
+if [ -n "$given_package" ]; then
+  package=$given_package
+else
+  # The release build, as make package makes it (only what changed is rebuilt).
+  if ! { cmake -S "$source_dir" -B "$release_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+         cmake --build "$release_dir" -j 4 >/dev/null &&
+         (cd "$release_dir" && cpack -B "$work/cpack" >"$work/cpack.log" 2>&1); }; then
+    cat "$work/cpack.log" 2>/dev/null
+    echo "FAIL: the package was not built"
+    exit 1
+  fi
+  package="$work/cpack/pawnshift_${version}_${arch}.deb"
+  if [ ! -f "$package" ]; then
+    ls "$work/cpack"
+    echo "FAIL: no $(basename "$package")"
+    exit 1
+  fi
 fi
 
 info=$(dpkg-deb --info "$package")
