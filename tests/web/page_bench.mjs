@@ -1,8 +1,9 @@
 // Times the page on a database against the native program at -j 1 with the
 // same options, in each browser engine and each form of the page (served,
 // and the one file opened from disk), and samples the memory of all the
-// browser's processes: its peak while converting the database, and while
-// converting a small baseline database (the real games) in the same way.
+// browser's processes: their peak while converting the database, and while
+// converting a small baseline database (the real games) in the same way, and
+// the peak of the tab (the process that runs the page).
 // usage: node page_bench.mjs <page_dir> <pawnshift> <database.bfi> [runs] [engines] [baseline.bfi]
 //   engines: comma-separated, default chromium,firefox
 import { execFileSync } from 'node:child_process';
@@ -29,11 +30,11 @@ async function pageRun(browser, url, database, sample = false) {
   const { page } = await openPage(browser, url);
   const start = process.hrtime.bigint();
   const run = () => convert(page, { files: membersOf(database) }, 900000);
-  const { result, peak } = sample ? await peakMemoryDuring(browser, run) : { result: await run(), peak: 0 };
+  const { result, peak, peakTab } = sample ? await peakMemoryDuring(browser, run) : { result: await run(), peak: 0, peakTab: 0 };
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   if (!result.downloadShown) throw new Error(`no download: ${result.status}\n${result.console}`);
   await page.close();
-  return { seconds, peak };
+  return { seconds, peak, peakTab };
 }
 
 const server = await servePage(pageDir);
@@ -47,7 +48,6 @@ for (const engine of enginesText.split(',')) {
     // Runs alternate, so that both see the same load of the machine.
     const nativeTimes = [];
     const pageTimes = [];
-    let peak = 0;
     for (let run = 0; run < runs; ++run) {
       const nativeStart = process.hrtime.bigint();
       execFileSync(native, ['-j', '1', '-s', '-i', '-c', 'auto', '-o', out, bfi], { stdio: 'ignore' });
@@ -55,7 +55,7 @@ for (const engine of enginesText.split(',')) {
       rmSync(out, { force: true });
       pageTimes.push((await pageRun(launched.browser, form.url, bfi)).seconds);
     }
-    peak = (await pageRun(launched.browser, form.url, bfi, true)).peak;
+    const { peak, peakTab } = await pageRun(launched.browser, form.url, bfi, true);
     let baseline = '';
     if (baselineBfi) {
       const { peak: basePeak } = await pageRun(launched.browser, form.url, baselineBfi, true);
@@ -66,7 +66,7 @@ for (const engine of enginesText.split(',')) {
     console.log(`${engine}, ${form.name}:`);
     console.log(`  native -j 1: median ${nativeMedian.toFixed(2)} s (${nativeTimes.map((t) => t.toFixed(2)).join(' ')}), ${Math.round(games / nativeMedian)} games/s`);
     console.log(`  page:        median ${pageMedian.toFixed(2)} s (${pageTimes.map((t) => t.toFixed(2)).join(' ')}), ${Math.round(games / pageMedian)} games/s`);
-    console.log(`  page/native: ${(nativeMedian / pageMedian).toFixed(2)}; browser's processes at their peak ${mib(peak)}${baseline}`);
+    console.log(`  page/native: ${(nativeMedian / pageMedian).toFixed(2)}; browser's processes at their peak ${mib(peak)}${baseline}; the tab ${mib(peakTab)}`);
   }
   await launched.close();
 }

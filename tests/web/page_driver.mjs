@@ -219,11 +219,12 @@ export async function download(session, downloadDir, activate, timeoutMs = 12000
   }
 }
 
-// Memory of the browser: every process it started, summed by proportional
-// set size (a page shared by several processes counts once over them).
-export function browserMemoryBytes(browser) {
+// The browser's processes: every process it started, with its proportional
+// set size (a page shared by several processes counts once over them) and
+// whether it runs web pages (Chromium's renderers, Firefox's tab processes).
+export function browserProcesses(browser) {
   const root = browser.process()?.pid;
-  if (!root) return 0;
+  if (!root) return [];
   const children = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -234,29 +235,43 @@ export function browserMemoryBytes(browser) {
       children.get(parent).push(Number(entry));
     } catch {}
   }
-  let total = 0;
+  const found = [];
   const visit = (pid) => {
     try {
-      total += Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) * 1024;
+      const pss = Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) * 1024;
+      // Chromium rewrites its processes' command lines into one string.
+      const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim();
+      found.push({ pid, pss, tab: /(^| )--type=renderer( |$)/.test(command) || / tab$/.test(command) });
     } catch {}
     for (const child of children.get(pid) ?? []) visit(child);
   };
   visit(root);
-  return total;
+  return found;
 }
 
-// The browser's peak memory while `run` runs, sampled every 100 ms.
+// Memory of the browser: all its processes together.
+export function browserMemoryBytes(browser) {
+  return browserProcesses(browser).reduce((sum, process) => sum + process.pss, 0);
+}
+
+// The browser's peak memory while `run` runs, sampled every 100 ms: all its
+// processes together, and the largest of the processes that run pages (the
+// tab).
 export async function peakMemoryDuring(browser, run) {
-  let peak = browserMemoryBytes(browser);
-  const sampler = setInterval(() => {
-    peak = Math.max(peak, browserMemoryBytes(browser));
-  }, 100);
+  let peak = 0;
+  let peakTab = 0;
+  const sample = () => {
+    const processes = browserProcesses(browser);
+    peak = Math.max(peak, processes.reduce((sum, process) => sum + process.pss, 0));
+    for (const process of processes) if (process.tab) peakTab = Math.max(peakTab, process.pss);
+  };
+  sample();
+  const sampler = setInterval(sample, 100);
   try {
     const result = await run();
-    peak = Math.max(peak, browserMemoryBytes(browser));
-    return { result, peak };
+    sample();
+    return { result, peak, peakTab };
   } finally {
     clearInterval(sampler);
   }
 }
-
