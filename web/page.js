@@ -552,7 +552,8 @@ async function finishRun(message, pgn, pgnName, ignoring, watch) {
     return;
   }
   const tally = watch.tally();
-  const { blob, bytes } = pgn.finish();
+  // The worker's private file when it wrote one, else the chunks it sent.
+  const { blob, bytes } = message.pgn ? { blob: message.pgn, bytes: message.pgn.size } : pgn.finish();
   const converted = tally ? `${tally.converted} ${tally.converted === 1 ? 'game' : 'games'} converted` +
     `${rangeWords(watch.rangeLine())}, ${tally.withErrors === 0 ? 'none' : tally.withErrors} of them with errors` +
     `${tally.withErrors > 0 ? ' (listed in the console)' : ''}.` : 'The conversion ended.';
@@ -620,7 +621,7 @@ async function startConversion() {
   const bfiName = `${database.base}.bfi`;
   const pgnName = `${database.base}.pgn`;
   const ignoring = byId('ignore').checked;
-  worker = new Worker('worker.js');
+  worker = pawnshiftProgram.startWorker();
   setStatus('Converting...');
   const pgn = makePgnCollector();
   const watch = makeConsoleWatch();
