@@ -42,9 +42,12 @@ charset-eval:
 	python3 tools/charset_eval/evaluate.py --build $(EVAL_DIR)
 
 # Every test there is, as CI runs it: the sanitizer build's tests, the
-# threaded run under ThreadSanitizer, and each fuzz target for a bounded time.
+# threaded run under ThreadSanitizer, each fuzz target for a bounded time,
+# the workflows' lint and the downloads of make dist, each checked.
 test: test-asan tsan
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+	$(MAKE) lint
+	$(MAKE) dist-check
 
 # The quick loop: the sanitizer build's unit and end-to-end tests, without
 # the fuzz corpora and the few slow ones (CHECK_SLOW), in well under a minute.
@@ -167,16 +170,29 @@ bench-smoke:
 # The version is the project's (CMakeLists.txt).
 VERSION := $(shell sed -n 's/^project.pawnshift VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_DIR := dist
+DIST_WEB_DIR := build/dist-web
 DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
-.PHONY: dist lint deps
+.PHONY: dist dist-check lint deps
 
-dist: web package
-	rm -rf $(DIST_DIR) && mkdir -p $(DIST_DIR)
+dist: web package page-png
+	rm -rf $(DIST_DIR) $(DIST_WEB_DIR) && mkdir -p $(DIST_DIR) $(DIST_WEB_DIR)
 	cp $(WEB_DIR)/pawnshift.html $(DIST_DIR)/pawnshift-$(VERSION).html
-	cd $(WEB_DIR) && zip -q -X -r $(abspath $(DIST_DIR))/pawnshift-$(VERSION)-web.zip .
+	cp -R $(WEB_DIR)/. $(DIST_WEB_DIR)/
+	find $(DIST_WEB_DIR) -exec touch -d @$$(git log -1 --format=%ct) {} +
+	cd $(DIST_WEB_DIR) && zip -q -X -r $(abspath $(DIST_DIR))/pawnshift-$(VERSION)-web.zip .
 	cp pawnshift_$(VERSION)_$(DEB_ARCH).deb $(DIST_DIR)/
 	git archive --format=tar.gz --prefix=pawnshift-$(VERSION)/ -o $(DIST_DIR)/pawnshift-$(VERSION).tar.gz HEAD
+	$(MAKE) windows-zip
 	cd $(DIST_DIR) && sha256sum -- * > SHA256SUMS
+
+# Every file of make dist as a user gets it (tests/dist/dist_check.sh).
+dist-check: dist
+	bash tests/dist/dist_check.sh . $(DIST_DIR) $(VERSION) $(RELEASE_DIR)/pawnshift
+
+# What the build, the tests and the downloads need, where it is missing
+# (Debian's packages as root, the tests' npm packages).
+deps:
+	bash tools/install_dependencies.sh
 
 # pawnshift.exe for 64-bit Windows, cross-compiled with Debian's MinGW-w64
 # (g++-mingw-w64-x86-64-posix) and linked statically: build/windows/.

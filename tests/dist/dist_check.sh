@@ -56,6 +56,8 @@ elif ! node "$source_dir/tests/dist/dist_page_check.mjs" "$dist/$html" "$work/we
        "$real_games" "$work/page" >"$work/page.log" 2>&1; then
   cat "$work/page.log"
   fail "the page in $html or $web_zip does not convert"
+else
+  cat "$work/page.log"
 fi
 
 # The Windows program: the files of its zip, and under Wine the real games'
