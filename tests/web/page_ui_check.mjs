@@ -7,10 +7,13 @@
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { deflateRawSync } from 'node:zlib';
 import { servePage, launchBrowser, openPage, download, waitIdle } from './page_driver.mjs';
 
 const [pageDir, native, makeNamesDb, realGamesDir, sampleDir, workDir, engine = 'chromium'] = process.argv.slice(2);
+// The name lists of the code page evaluation, beside this test in the source tree.
+const nameListsDir = fileURLToPath(new URL('../../tools/charset_eval/names/', import.meta.url));
 const MEMBERS = ['bfi', 'bgh', 'bba', 'bgb', 'lib'];
 const DEFAULTS = ['-s', '-i', '-c', 'auto'];
 
@@ -126,6 +129,27 @@ if (spawnSync(makeNamesDb, [join(namesDir, 'names.txt'), join(namesDir, 'names')
 }
 const namesFiles = membersOf(namesDir, 'names');
 
+// A library merged from two code pages: Polish names in CP852 (DOS) and
+// Czech ones in CP1250 (Windows), which -c auto reads name by name. The
+// encoding is the C library's iconv, as the program's own tables are.
+const mixedDir = join(workDir, 'mixed');
+mkdirSync(mixedDir);
+const namesOfList = (list, count) => readFileSync(join(nameListsDir, list), 'utf8')
+  .split('\n').filter((line) => line !== '' && !line.startsWith('[')).join(' ').split(' ').filter(Boolean).slice(0, count);
+const encoded = (text, charset) => {
+  const run = spawnSync('iconv', ['-f', 'UTF-8', '-t', charset], { input: text });
+  if (run.status !== 0) throw new Error(`iconv to ${charset} failed`);
+  return run.stdout;
+};
+writeFileSync(join(mixedDir, 'mixed.txt'), Buffer.concat([
+  encoded(namesOfList('polish.txt', 120).map((name) => `P\t${name}\n`).join(''), 'CP852'),
+  encoded(namesOfList('czech.txt', 12).map((name) => `P\t${name}\n`).join(''), 'CP1250'),
+]));
+if (spawnSync(makeNamesDb, [join(mixedDir, 'mixed.txt'), join(mixedDir, 'mixed')]).status !== 0) {
+  throw new Error('make_names_db failed');
+}
+const mixedFiles = membersOf(mixedDir, 'mixed');
+
 const server = await servePage(pageDir);
 const { browser, session, downloadDir } = await launchBrowser(engine);
 
@@ -230,6 +254,22 @@ for (const zipCase of zipCases) {
   check(shown.downloadShown, `a download is offered: ${shown.status}`);
   const expected = runNative(DEFAULTS, zipCase.expected);
   if (shown.downloadShown) check((await downloaded(page)).equals(expected.pgn), 'the download equals the program\'s .pgn');
+  check(errors.length === 0, `no page errors: ${errors}`);
+  await page.close();
+}
+
+// --- Names of two code pages: the page's reading is the program's, byte
+// for byte, and its charset line names both.
+{
+  console.log('case: names of two code pages');
+  const { page, errors } = await freshPage();
+  await pick(page, mixedFiles);
+  const shown = await convertNow(page);
+  const expected = runNative(DEFAULTS, mixedFiles);
+  check(/Character set: CP852 \(detected\), \d+ names? read as CP1250/.test(expected.console),
+        `the program reads both code pages: ${expected.console}`);
+  check(shown.console.includes(expected.console.match(/Character set: .*/)[0]), `the page's charset line: ${shown.console}`);
+  check(shown.downloadShown && (await downloaded(page)).equals(expected.pgn), 'the download equals the program\'s .pgn');
   check(errors.length === 0, `no page errors: ${errors}`);
   await page.close();
 }
@@ -467,20 +507,18 @@ const staleCases = [
   { change: 'ignore errors', act: (page) => setSetting(page, 'ignore', 'checked', false) },
   { change: 'the range', act: (page) => setSetting(page, 'range', 'value', '1-5') },
 ];
-{
+// A fresh page for each: Firefox keeps a reloaded form's settings.
+for (const stale of staleCases) {
   const { page } = await freshPage();
-  for (const stale of staleCases) {
-    console.log(`case: stale result, ${stale.change}`);
-    await page.reload({ waitUntil: 'load' });
-    await pick(page, realFiles);
-    const before = await convertNow(page);
-    check(before.downloadShown && before.previewShown, `converted first: ${before.status}`);
-    await stale.act(page);
-    await waitIdle(page, 5000);
-    const after = await shownState(page);
-    check(!after.downloadShown && !after.previewShown && after.console === '' && !after.status.includes('converted'),
-          `cleared: ${JSON.stringify(after)}`);
-  }
+  console.log(`case: stale result, ${stale.change}`);
+  await pick(page, realFiles);
+  const before = await convertNow(page);
+  check(before.downloadShown && before.previewShown, `converted first: ${before.status}`);
+  await stale.act(page);
+  await waitIdle(page, 5000);
+  const after = await shownState(page);
+  check(!after.downloadShown && !after.previewShown && after.console === '' && !after.status.includes('converted'),
+        `cleared: ${JSON.stringify(after)}`);
   await page.close();
 }
 
