@@ -67,15 +67,10 @@ void scan_jobs(std::string_view text, RunSettings& settings) {
 }  // namespace
 
 size_t conversion_threads(const RunSettings& settings) {
-#ifdef __EMSCRIPTEN__
-  // The browser build has no threads: every run is the run in turn.
-  (void)settings;
-  return 1;
-#else
   constexpr int32_t most_threads = 256;
+  if (!platform::can_start_threads()) return 1;
   if (settings.jobs >= 1) return static_cast<size_t>(std::min(settings.jobs, most_threads));
   return std::min(platform::available_processors(), static_cast<size_t>(most_threads));
-#endif
 }
 
 std::string usage_text(const char* program_name) {

@@ -89,6 +89,9 @@ bool is_path_separator(char c);
 
 // The processors this process may run on (its affinity), at least 1.
 size_t available_processors();
+// Whether the program may start threads of its own: not in the browser's
+// build, which has none, so that every run there is the run in turn.
+bool can_start_threads();
 // Nanoseconds of a clock that only goes forward.
 int64_t monotonic_nanoseconds();
 // Lowers the calling thread's priority a few steps below the process's, so

@@ -148,6 +148,14 @@ size_t available_processors() {
 #endif
 }
 
+bool can_start_threads() {
+#if defined(__EMSCRIPTEN__)
+  return false;
+#else
+  return true;
+#endif
+}
+
 int64_t monotonic_nanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

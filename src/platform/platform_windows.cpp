@@ -281,6 +281,8 @@ size_t available_processors() {
                   size_t{1});
 }
 
+bool can_start_threads() { return true; }
+
 int64_t monotonic_nanoseconds() {
   LARGE_INTEGER frequency{};
   LARGE_INTEGER now{};
