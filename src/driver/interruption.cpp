@@ -5,7 +5,7 @@
 
 namespace {
 
-InterruptionNote note = 0;
+InterruptionNote note{0};
 
 // The signals a run takes over: the three that stop it, then SIGPIPE.
 constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};

@@ -6,12 +6,16 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <csignal>
 
 // The number of the signal that asked the run to stop, 0 while none has.
 // Written only by the handler; a signal is an event of the whole process,
-// so the note is the process's one.
-using InterruptionNote = volatile std::sig_atomic_t;
+// so the note is the process's one. Atomic, as the handler may run on one
+// thread while another, handing games on, reads it; lock-free, so the
+// handler may write it.
+using InterruptionNote = std::atomic<std::sig_atomic_t>;
+static_assert(InterruptionNote::is_always_lock_free);
 const InterruptionNote& interruption_note();
 inline int interrupted_signal() { return interruption_note(); }
 // Forgets a signal noted, for a further run in the same process.
