@@ -12,8 +12,9 @@
 #
 # usage: cores_bench.sh PROGRAM NAME GAMES  (in the folder holding NAME.*)
 # Environment: BENCH_RUNS (5), BENCH_CORE_SETS (the processor sets, each
-# "A,B,..."; by default 2, 4 and 8 of the processors the benchmark may use,
-# then all of them), BENCH_CORE_LAYOUTS ("default -s").
+# "A,B,..." or "A-B", apart by blanks; by default three pairs, then 4 and 8
+# of the processors the benchmark may use, then all of them),
+# BENCH_CORE_LAYOUTS ("default -s").
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -44,7 +45,12 @@ if [ -n "${BENCH_CORE_SETS:-}" ]; then
   for cpus in $BENCH_CORE_SETS; do core_sets+=("$(spelled_out "$cpus")"); done
 else
   core_sets=()
-  for count in 2 4 8; do
+  # Two cores on three pairs: what a pair gives differs from pair to pair.
+  for first in 0 2 4; do
+    [ "${#allowed[@]}" -gt $((first + 2)) ] || continue
+    core_sets+=("${allowed[first]},${allowed[first + 1]}")
+  done
+  for count in 4 8; do
     [ "${#allowed[@]}" -gt "$count" ] || continue
     core_sets+=("$(IFS=,; echo "${allowed[*]:0:count}")")
   done
@@ -73,7 +79,7 @@ slices_run() {
     first=$((games * index / count + 1))
     last=$((games * (index + 1) / count))
     taskset -c "${list[index]}" "$program" "${flags[@]}" -j 1 -r "$first-$last" \
-      -o "$name.slice$index.pgn" "$name.bfi" >/dev/null &
+      -o "$name.slice$index.pgn" "$name.bfi" >"$name.slice$index.stdout" &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
@@ -109,19 +115,20 @@ for cpus in "${core_sets[@]}"; do
         copy_times+=("$seconds")
       fi
     done
-    rm -f "$name".slice*.pgn "$name.copy"
+    rm -f "$name".slice*.pgn "$name".slice*.stdout "$name.copy"
     program_median=$(printf '%s\n' "${program_times[@]}" | median)
     slices_median=$(printf '%s\n' "${slice_times[@]}" | median)
-    row=$(awk -v n="$count" -v l="$layout" -v p="$program_median" -v s="$slices_median" \
-      'BEGIN { printf "  %2d cores  %-8s  program %5.2f s   %2d slices %5.2f s   ratio %.2f", n, l, p, n, s, p / s }')
+    row=$(awk -v c="$cpus" -v l="$layout" -v p="$program_median" -v s="$slices_median" \
+      'BEGIN { printf "  %-20s %-8s program %5.2f s  slices %5.2f s  ratio %.2f", c, l, p, s, p / s }')
     if [ ${#copy_times[@]} -gt 0 ]; then
       copy_median=$(printf '%s\n' "${copy_times[@]}" | median)
       row+=$(awk -v p="$program_median" -v c="$copy_median" \
-        'BEGIN { printf "   cp %.2f s, program / cp %.2f", c, p / c }')
+        'BEGIN { printf "  cp %.2f s, program / cp %.2f", c, p / c }')
     fi
-    row+="   (program ${program_times[*]}; slices ${slice_times[*]})"
     rows+=("$row")
+    rows+=("$(printf '      runs: program %s; slices %s' "${program_times[*]}" "${slice_times[*]}")")
   done
 done
-echo "cores         program (taskset, default -j) against as many -j 1 slices, one per processor"
+echo "cores         the program (taskset on the processors, default -j) against as many -j 1"
+echo "              slices side by side, one per processor; runs taken in turn, medians"
 printf '%s\n' "${rows[@]}"
