@@ -42,17 +42,19 @@
 namespace {
 
 // A block's games as read, in order, by the thread that converts them.
-// Few enough that the block's text (about 90 KB) is still in that thread's
-// cache when it hands the block on, and that a block is some hundreds of
-// microseconds of work: handing blocks between threads then costs little
-// beside converting them. A shorter range is cut into smaller blocks, so
-// that every thread has some.
+// The .pgn is written out at the end of every block: a block is large
+// enough that this costs little beside converting it (a block is a few
+// milliseconds of work), small enough that its text fits the .pgn's buffer
+// and the blocks in flight hold a few megabytes. A shorter range is cut
+// into smaller blocks, so that every thread has some; the cut depends on
+// the range alone, never on -j, so the .pgn is written out at the same
+// games at any -j.
 struct ReadGames {
-  static constexpr size_t most_games = 128;
+  static constexpr size_t most_games = 1024;
   static constexpr size_t fewest_games = 16;
   // Scores of this many bytes in all close a block early, so that a block's
-  // text stays small however long its games.
-  static constexpr size_t most_score_bytes = 32 * 1024;
+  // text stays within the .pgn's buffer however long its games.
+  static constexpr size_t most_score_bytes = 128 * 1024;
 
   struct Game {
     GameHeader header;
@@ -176,10 +178,30 @@ void convert_held(GameConverter& converter, const ReadGames& read, HeldGames& he
 }
 
 // Hands the block's held games on in order, as they would have been written
-// straight; false when the run is to stop.
+// straight; false when the run is to stop. The .pgn's buffer is empty when
+// a block's turn comes (see convert_straight): when no game's text could
+// fill it, the block's text is written out from where it was converted, in
+// one piece once its last game is handed on, as the straight conversion
+// writes it out then (or where the run stops), with no copy. Otherwise each
+// game's text is replayed in its turn, the buffer written out where it
+// fills, and once more at the end.
 bool hand_on_held(RunState& run, const ReadGames& read, const HeldGames& held,
                   ScoreBuffer& score) {
+  OutputFile& pgn = run.output.pgn.file;
+  size_t peak = held.text_start.offset;
+  for (const HeldGames::Game& done : held.games) peak = std::max(peak, done.text_end.peak);
+  const bool in_one_piece = held.games.empty() ||
+                            held.pgn.file.held_fits_whole(pgn, held.text_start,
+                                                          held.games.back().text_end, peak);
   OutputFile::HeldMark text_from = held.text_start;
+  // The text up to the end of game `game`, out.
+  auto write_through = [&](size_t game) {
+    if (in_one_piece) {
+      held.pgn.file.write_held(pgn, held.text_start, held.games[game].text_end);
+    } else {
+      pgn.flush();
+    }
+  };
   size_t console_from = 0;
   for (size_t game = 0; game < held.games.size(); ++game) {
     const HeldGames::Game& done = held.games[game];
@@ -190,15 +212,22 @@ bool hand_on_held(RunState& run, const ReadGames& read, const HeldGames& held,
           std::string_view(held.console).substr(console_from, done.console_end - console_from));
       console_from = done.console_end;
     }
-    held.pgn.file.replay_held(run.output.pgn.file, text_from, done.text_end);
+    if (!in_one_piece) held.pgn.file.replay_held(pgn, text_from, done.text_end);
     text_from = done.text_end;
-    if (game + 1 == held.games.size() && held.failure) throw *held.failure;
+    if (game + 1 == held.games.size() && held.failure) {
+      write_through(game);
+      throw *held.failure;
+    }
     // Only a game going to the error database needs its score again.
     if (done.error_count > 0 && run.paths.command.settings.save_errors) {
       copy_score(read.score_of(game), score);
     }
-    if (!finish_game(run, read.games[game].header, score, done.error_count)) return false;
+    if (!finish_game(run, read.games[game].header, score, done.error_count)) {
+      write_through(game);
+      return false;
+    }
   }
+  if (!held.games.empty()) write_through(held.games.size() - 1);
   return true;
 }
 
@@ -211,7 +240,10 @@ void print_after_progress(void* counter, std::string_view text) {
 }
 
 // Converts the block's games straight into the .pgn, its turn having come;
-// false when the run is to stop.
+// false when the run is to stop. The .pgn is written out at the end of
+// every block, and where its buffer fills: so where it is written out is
+// the same at any -j, and a block handed on later can be written out from
+// where it was converted.
 bool convert_straight(RunState& run, GameConverter& converter, const ReadGames& read) {
   converter.pgn = &run.output.pgn;
   converter.reports = ReportSink{print_after_progress, &run.progress, nullptr};
@@ -222,6 +254,7 @@ bool convert_straight(RunState& run, GameConverter& converter, const ReadGames& 
     const int32_t error_count = convert_game_text(converter, read.score_failure_of(game));
     if (!finish_game(run, converter.header, converter.score, error_count)) return false;
   }
+  run.output.pgn.file.flush();
   return true;
 }
 
@@ -239,12 +272,13 @@ void convert_games(RunState& run, size_t jobs) {
   for (size_t worker = 0; worker < jobs; ++worker) {
     converters.push_back(std::make_unique<ThreadConverter>(run));
   }
-  // Four blocks for each thread at least, as long as they hold a few games.
+  // Blocks the same at any -j, as the .pgn is written out at their ends:
+  // 64 of them at least, as long as they hold a few games.
   const uint64_t range_games = uint64_t{run.tally.last} - run.tally.game_number + 1;
   BlockReader reader{run.input.source,
                      run.tally.last,
                      static_cast<size_t>(std::clamp<uint64_t>(
-                         range_games / (4 * jobs), ReadGames::fewest_games, ReadGames::most_games)),
+                         range_games / 64, ReadGames::fewest_games, ReadGames::most_games)),
                      run.tally.game_number,
                      run.interruption == 0,
                      {}};
