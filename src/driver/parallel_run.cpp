@@ -97,11 +97,28 @@ struct GameBlock {
   HeldGames held;
 };
 
+// Where the blocks of a range end: the same at any -j, as the .pgn is
+// written out there.
+struct BlockCut {
+  size_t games_per_block;
+  bool is_full(size_t games, size_t score_bytes) const {
+    return games >= games_per_block || score_bytes >= ReadGames::most_score_bytes;
+  }
+};
+
+// 64 blocks at least, as long as they hold a few games; cut by the range
+// alone.
+BlockCut block_cut_of(const RunTally& tally) {
+  const uint64_t range_games = uint64_t{tally.last} - tally.game_number + 1;
+  return {static_cast<size_t>(
+      std::clamp<uint64_t>(range_games / 64, ReadGames::fewest_games, ReadGames::most_games))};
+}
+
 // The reading of the games, by one thread at a time.
 struct BlockReader {
   SourceDatabase& source;
   uint32_t last;  // the range's last game
-  size_t games_per_block;
+  BlockCut cut;
   uint32_t next_number;  // the next game to read
   bool input_left;
   GameHeader header;
@@ -135,8 +152,7 @@ bool read_block(BlockReader& reader, ReadGames& read) {
   read.games.clear();
   read.score_bytes = 0;
   read.read_failure.reset();
-  while (reader.input_left && read.games.size() < reader.games_per_block &&
-         read.score_bytes < ReadGames::most_score_bytes) {
+  while (reader.input_left && !reader.cut.is_full(read.games.size(), read.score_bytes)) {
     if (!read_game_header(reader.source, reader.header) || reader.next_number > reader.last) {
       reader.input_left = false;
       break;
@@ -258,27 +274,58 @@ bool convert_straight(RunState& run, GameConverter& converter, const ReadGames& 
   return true;
 }
 
+// One thread: every game read, converted and written in turn, straight,
+// the .pgn written out where a block of the run on several threads ends.
+// The same as the pipeline with one thread, which converts every block
+// straight, but without reading each block's games into it first: that
+// copy of every header and score cost the one thread 1 to 2% (see
+// docs/DESIGN.md).
+void convert_in_turn(RunState& run) {
+  GameConverter converter(run.input.setup, run.input.source.lib, &run.output.pgn,
+                          ReportSink{print_after_progress, &run.progress, nullptr});
+  const BlockCut cut = block_cut_of(run.tally);
+  std::optional<ProcessExit> score_failure;
+  size_t block_games = 0;
+  size_t block_score_bytes = 0;
+  bool going_on = run.interruption == 0;
+  while (going_on && read_game_header(run.input.source, converter.header) &&
+         run.tally.game_number <= run.tally.last) {
+    show_progress(run.progress, run.tally.game_number);
+    if (read_score(run.input.source, converter.score.bytes, converter.score.length,
+                   score_failure)) {
+      block_score_bytes += converter.score.length;
+    }
+    const int32_t error_count =
+        convert_game_text(converter, score_failure ? &*score_failure : nullptr);
+    going_on = finish_game(run, converter.header, converter.score, error_count);
+    if (going_on && cut.is_full(++block_games, block_score_bytes)) {
+      run.output.pgn.file.flush();
+      block_games = 0;
+      block_score_bytes = 0;
+    }
+  }
+}
+
 }  // namespace
 
 void convert_games(RunState& run, size_t jobs) {
+  if (jobs == 1) {
+    convert_in_turn(run);
+    return;
+  }
   PipelineLayout layout;
   layout.threads = jobs;
-  // With several threads, blocks for each: one being converted and others
-  // waiting for their turn, room for the threads to run ahead of a block
-  // that takes long to convert. One thread converts every block straight,
-  // and needs only the one.
-  layout.blocks_per_thread = jobs == 1 ? 1 : 3;
+  // Blocks for each thread: one being converted and two waiting for their
+  // turn, room for the threads to run ahead of a block that takes long to
+  // convert.
+  layout.blocks_per_thread = 3;
   std::vector<std::unique_ptr<ThreadConverter>> converters;
   for (size_t worker = 0; worker < jobs; ++worker) {
     converters.push_back(std::make_unique<ThreadConverter>(run));
   }
-  // Blocks the same at any -j, as the .pgn is written out at their ends:
-  // 64 of them at least, as long as they hold a few games.
-  const uint64_t range_games = uint64_t{run.tally.last} - run.tally.game_number + 1;
   BlockReader reader{run.input.source,
                      run.tally.last,
-                     static_cast<size_t>(std::clamp<uint64_t>(
-                         range_games / 64, ReadGames::fewest_games, ReadGames::most_games)),
+                     block_cut_of(run.tally),
                      run.tally.game_number,
                      run.interruption == 0,
                      {}};
