@@ -173,6 +173,9 @@ void run_thread(Shared<Block>& shared, size_t worker, Fill& fill, Work& work, Ta
       take_ready(shared, lock, take);
       break;
     }
+    // The run stopped while it was read: nothing of it may be handed on,
+    // though its turn may have come.
+    if (shared.stopping) break;
     shared.slot_of_block[number % shared.slots.size()] = static_cast<size_t>(&slot - shared.slots.data());
     ++shared.filled;
     slot.state = SlotState::working;

@@ -200,3 +200,42 @@ TEST(OrderedPipeline, WorksThenTakesABlockInTurnWhenGivenNoWayOfItsOwn) {
     for (int n = 0; n < 50; ++n) EXPECT_EQ(r.taken[n], n * n);
   }
 }
+
+// Once handing on has stopped the run, no block is handed on, straight or
+// held, not even one whose reading was under way then and whose turn has
+// come when it is read.
+TEST(OrderedPipeline, NothingIsHandedOnAfterTheStop) {
+  for (bool by_failure : {false, true}) {
+    for (int stop_at : {0, 3, 8}) {
+      std::atomic<int> next{0};
+      std::atomic<int> handed_after_stop{0};
+      std::atomic<bool> stopped{false};
+      auto hand_on = [&](NumberBlock& b) {
+        if (stopped) ++handed_after_stop;
+        if (b.number < stop_at) return true;
+        stopped = true;
+        if (by_failure) throw std::runtime_error("stop");
+        return false;
+      };
+      auto run_stopping = [&] {
+        run_in_order<NumberBlock>(
+            {4, 2},
+            [&](NumberBlock& b) {
+              if (next == 40) return false;
+              // Slow reading: another block is being read when the run stops.
+              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              b.number = next++;
+              return true;
+            },
+            [&](NumberBlock&, size_t) {}, hand_on,
+            [&](NumberBlock& b, size_t) { return hand_on(b); });
+      };
+      if (by_failure) {
+        EXPECT_THROW(run_stopping(), std::runtime_error);
+      } else {
+        run_stopping();
+      }
+      EXPECT_EQ(handed_after_stop, 0) << by_failure << ' ' << stop_at;
+    }
+  }
+}
