@@ -315,10 +315,10 @@ void convert_games(RunState& run, size_t jobs) {
   }
   PipelineLayout layout;
   layout.threads = jobs;
-  // Blocks for each thread: one being converted and two waiting for their
+  // Two blocks for each thread: one being converted and one waiting for its
   // turn, room for the threads to run ahead of a block that takes long to
-  // convert.
-  layout.blocks_per_thread = 3;
+  // convert (three were no faster, and held more memory).
+  layout.blocks_per_thread = 2;
   std::vector<std::unique_ptr<ThreadConverter>> converters;
   for (size_t worker = 0; worker < jobs; ++worker) {
     converters.push_back(std::make_unique<ThreadConverter>(run));
