@@ -1,27 +1,30 @@
-// The games' run, on one thread or several. Games are read in blocks, in
-// order, by whichever thread is free; each thread converts the block it
-// read. A block whose turn has come (all before it handed on: always so on
-// one thread) is converted straight into the .pgn, game by game, with the
-// game's console texts, progress and error database between games. Any
-// other is converted into held text, a record of every write the game's
-// conversion made, in the pieces it made them, and handed on in its turn
-// by whichever thread hands on the block before it (mostly the thread that
-// converted it), each write replayed into the .pgn as the same piece, one
-// game at a time, with the game's console texts, progress and error
-// database between games exactly as when converted straight.
+// The games' run, on one thread or several. On several, games are read in
+// blocks, in order, by whichever thread is free; each thread converts the
+// block it read. A block whose turn has come (all before it handed on) is
+// converted straight into the .pgn, game by game, with the game's console
+// texts, progress and error database between games, as one thread
+// converts every game (convert_in_turn). Any other is converted into held
+// text, a record of every write the game's conversion made, in the pieces
+// it made them, and handed on in its turn by whichever thread hands on the
+// block before it (mostly the thread that converted it), with the game's
+// console texts, progress and error database between games exactly as when
+// converted straight.
 //
-// Why every write is replayed in the same pieces: the .pgn is written out
-// whenever its buffer fills, and a failure (a full disk, a closed pipe, a
-// broken name library, a wrong move) must land at the same byte at any -j.
-// Replaying the same reserves and puts makes the buffer fill, and every
-// write to disk happen, where the single thread's would; the text that
-// reaches the file before a failure is then the same, byte for byte.
+// Where the .pgn is written out: at the end of every block (cut by the
+// range alone, never by -j), and within a block wherever its buffer fills.
+// A failure (a full disk, a closed pipe, a broken name library, a wrong
+// move) must land at the same byte at any -j, so a held block's text is
+// written out where the straight conversion would write it out: in one
+// piece at the block's end, from where it was converted, when none of its
+// steps could fill the empty buffer; otherwise each write replayed into
+// the .pgn as the same piece, so that the buffer fills, and every write to
+// disk happens, where the single thread's would.
 //
 // What a failure in block N guarantees: a thread that meets a failure
 // stops its block there, keeping the text written before it (the failing
 // game's included, up to where it failed) and the failure itself. Blocks
 // before N are handed on whole; block N is handed on up to that game, whose
-// text is replayed and whose failure is then raised, as the straight
+// text is written out and whose failure is then raised, as the straight
 // conversion would raise it; nothing of a later block is handed on,
 // whatever the threads have converted of it.
 #include <algorithm>
