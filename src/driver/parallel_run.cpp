@@ -241,7 +241,16 @@ bool hand_on_held(RunState& run, const ReadGames& read, const HeldGames& held,
     if (done.error_count > 0 && run.paths.command.settings.save_errors) {
       copy_score(read.score_of(game), score);
     }
-    if (!finish_game(run, read.games[game].header, score, done.error_count)) {
+    bool going_on = false;
+    try {
+      going_on = finish_game(run, read.games[game].header, score, done.error_count);
+    } catch (...) {
+      // The error database failed, or an earlier write: straight, the
+      // game's text would be in the buffer, written out as the run unwinds.
+      write_through(game);
+      throw;
+    }
+    if (!going_on) {
       write_through(game);
       return false;
     }
