@@ -9,7 +9,9 @@
 # Environment: BENCH_GAMES (1000000), BENCH_RUNS (5), BENCH_DATA_DIR
 # (build/bench), BENCH_CALLGRIND (1; 0 skips the callgrind run),
 # BENCH_TWO_CPUS (the two processors of the two-core runs, "A,B"; the first
-# two the benchmark may use by default).
+# two the benchmark may use by default), BENCH_CORES (1; 0 skips the runs
+# against separate slices, bench/cores_bench.sh, which has settings of its
+# own).
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -17,6 +19,7 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 build_dir=$(cd "$1" && pwd)
+bench_dir=$(cd "$(dirname "$0")" && pwd)
 program=$build_dir/pawnshift
 generator=$build_dir/bench/make_bench_db
 games=${BENCH_GAMES:-1000000}
@@ -230,6 +233,13 @@ if "$program" -h 2>/dev/null | grep -q -- '-j jobs' && command -v taskset >/dev/
   fi
 fi
 
+# The program on N cores against N separate programs on the same cores.
+cores_report=""
+if [ "${BENCH_CORES:-1}" = 1 ] && "$program" -h 2>/dev/null | grep -q -- '-j jobs' &&
+  command -v taskset >/dev/null; then
+  cores_report=$("$bench_dir/cores_bench.sh" "$program" big "$games")
+fi
+
 {
   echo
   echo "== pawnshift benchmark: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -257,6 +267,7 @@ fi
     echo "two cores     (taskset -c $two_cpus; the default -j there is 2)"
     printf '%s\n' "${two_core_rows[@]}"
   fi
+  [ -z "$cores_report" ] || echo "$cores_report"
   if [ -n "$instructions" ]; then
     awk -v i="$instructions" -v g="$slice_games" 'BEGIN {
       printf "instructions  %.0f per game (callgrind, -j 1, %d games, %.3g in all)\n", i / g, g, i }'

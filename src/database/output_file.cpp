@@ -101,6 +101,13 @@ void OutputFile::replay_held(OutputFile& target, const HeldMark& from, const Hel
   }
 }
 
+bool OutputFile::write_held(OutputFile& target, const HeldMark& from, const HeldMark& to) const {
+  if (to.offset > from.offset && target.ok_) {
+    target.ok_ = target.write_all(buffer_.get() + from.offset, to.offset - from.offset);
+  }
+  return target.ok_;
+}
+
 void OutputFile::put_long(std::string_view text) {
   if (holding_) {
     make_room(text.size());

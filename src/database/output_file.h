@@ -90,6 +90,18 @@ class OutputFile {
   // written; at once when no step among them can make `target` write out
   // its buffer.
   void replay_held(OutputFile& target, const HeldMark& from, const HeldMark& to) const;
+  // Whether the held text from `from` to `to`, whose steps reach `peak` at
+  // most, given to `target` now would stay in its buffer until a flush:
+  // the buffer empty, and no step able to fill it.
+  bool held_fits_whole(const OutputFile& target, const HeldMark& from, const HeldMark& to,
+                       size_t peak) const {
+    return !target.holding_ && target.length_ == 0 && peak - from.offset <= target.buffer_size_ &&
+           to.offset >= from.offset;
+  }
+  // When it fits whole: the same as replaying it into `target` and then
+  // flushing `target`, the bytes written out from here in one piece, with
+  // no copy. False when a write failed now or earlier.
+  bool write_held(OutputFile& target, const HeldMark& from, const HeldMark& to) const;
   // Forgets what is held, keeping the buffer's room.
   void clear_held();
 

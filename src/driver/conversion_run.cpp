@@ -176,30 +176,6 @@ bool read_score(SourceDatabase& source, uint8_t* bytes, uint16_t& length,
 
 namespace {
 
-// A wrong move's console text, printed once the progress counter has shown
-// its game.
-void print_after_progress(void* counter, std::string_view text) {
-  ProgressCounter& progress = *static_cast<ProgressCounter*>(counter);
-  settle_progress(progress);
-  progress.console.put(text);
-}
-
-// One thread: every game read, converted and written in turn.
-void convert_in_turn(RunState& run) {
-  GameConverter converter(run.input.setup, run.input.source.lib, &run.output.pgn,
-                          ReportSink{print_after_progress, &run.progress, nullptr});
-  std::optional<ProcessExit> score_failure;
-  bool going_on = run.interruption == 0;
-  while (going_on && read_game_header(run.input.source, converter.header) &&
-         run.tally.game_number <= run.tally.last) {
-    show_progress(run.progress, run.tally.game_number);
-    read_score(run.input.source, converter.score.bytes, converter.score.length, score_failure);
-    const int32_t error_count =
-        convert_game_text(converter, score_failure ? &*score_failure : nullptr);
-    going_on = finish_game(run, converter.header, converter.score, error_count);
-  }
-}
-
 void convert(RunState& run, int argc, char** argv) {
   run.paths.command = parse_command_line(argc, argv);
   derive_paths(run);
@@ -240,14 +216,7 @@ void convert(RunState& run, int argc, char** argv) {
   seek_first_game(run.input.source, run.tally.first);
 
   run.tally.game_number = run.tally.first;
-  // The parallel run is taken for any range of two games or more, however
-  // small, so that every run with several threads goes its way.
-  const size_t jobs = conversion_threads(settings);
-  if (jobs > 1 && run.tally.last > run.tally.first) {
-    convert_in_parallel(run, jobs);
-  } else {
-    convert_in_turn(run);
-  }
+  convert_games(run, conversion_threads(settings));
   settle_progress(run.progress);
   if (run.output.errors.created)
     finish_error_database(run.output.errors, run.tally.games_with_error);

@@ -31,9 +31,13 @@ struct RunPaths {
 };
 
 // What the games are read from, and what every game's converter reads.
+// The converters of the parallel run read what follows `source` while the
+// reading thread moves through `source`: the two lie on cache lines of
+// their own, or every game read would take the line from the converters'
+// caches.
 struct RunInput {
   SourceDatabase source;
-  NameLibrary library;
+  alignas(64) NameLibrary library;
   CharsetTable charset;            // with -c NAME: the names' charset in UTF-8
   LibraryCharsets found_charsets;  // with -c auto
   ConversionSetup setup;           // what every game's converter reads
@@ -68,7 +72,7 @@ struct RunState {
   const InterruptionNote& interruption = interruption_note();
   RunPaths paths;
   RunInput input;
-  RunWriting output;
+  alignas(64) RunWriting output;  // apart from `input`, see there
   RunTally tally;
 };
 
@@ -84,6 +88,6 @@ bool finish_game(RunState& run, const GameHeader& header, const ScoreBuffer& sco
 bool read_score(SourceDatabase& source, uint8_t* bytes, uint16_t& length,
                 std::optional<ProcessExit>& failure);
 
-// `jobs` threads: games read in blocks, converted by the threads, each with
-// a converter of its own, and handed on here in order.
-void convert_in_parallel(RunState& run, size_t jobs);
+// Every game of the range on `jobs` threads: read in blocks, converted by
+// the threads, each with a converter of its own, and handed on in order.
+void convert_games(RunState& run, size_t jobs);

@@ -47,7 +47,9 @@ struct GameConverter {
   GameHeader header;
   ScoreBuffer score;
 
-  Position position{};
+  // From the start of a cache line: the replay reads the board 16 bytes at
+  // a time, and a read across two lines costs more.
+  alignas(64) Position position{};
   DecoderState decoder;
   PawnSlotMemory pawn_slots;
   MoveReport report{};

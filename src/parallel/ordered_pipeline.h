@@ -1,248 +1,247 @@
 // Work cut into numbered blocks, done on several threads and handed on in
-// number order: blocks are filled in turn (`fill`), worked (`work`), and
-// taken by the calling thread strictly in the order they were filled
-// (`take`). At most `window` blocks are in flight at once, each in a slot of
-// its own that is reused only once it has been taken, so memory stays flat
-// however many blocks there are.
+// number order. Every thread runs the same loop: it fills the next block
+// (`fill`, one thread at a time, so the blocks are filled in order), works
+// it (`work`), and hands it on (`take`) if its turn has come; otherwise it
+// leaves it done and goes on to fill another. Whoever hands a block on
+// hands on every done block after it too, in order, so no thread ever only
+// waits for another and the text a thread made is mostly handed on from
+// its own cache. A block whose turn has come before its work begins (the
+// one of a run with one thread, always) is worked and handed on at once
+// (`work_in_turn`), with nothing held between the two.
 //
-// Filling is done by one thread at a time, so it stays in order (reading
-// the input), and taking stays on the calling thread (writing the output).
-// `fill` must touch nothing that `take` touches, and `work` nothing but its
-// block, what the workers share read-only, and what the worker index alone
-// owns.
+// At most `window` blocks are in flight at once, each in a slot of its own
+// that is reused only once it has been taken, so memory stays flat however
+// many blocks there are. The blocks are numbered in fill order and taken in
+// the same order, so two counters say which block a slot holds: nothing is
+// queued.
 //
-// Two layouts. With many threads, a filling thread of its own and the
-// workers run beside the calling thread, which only takes; the workers run
-// a few nice steps below the two ends, so that when there are more threads
-// than processors the ends, on which every block waits, get a processor
-// first. With few (`taker_works`), there is no filling thread: whichever
-// thread looks for work while few blocks wait fills the next one, and the
-// calling thread fills and works blocks too whenever the next block is not
-// yet done, so that every processor converts and no thread waits for
-// another's processor (with two processors the run has two threads, at
-// the same priority).
+// One thread at a time takes, in order, so `take` and `work_in_turn` may
+// share what they touch without a lock of their own; `fill` must touch
+// nothing that they touch, and `work` nothing but its block, what the
+// workers share read-only, and what the worker index alone owns (the
+// worker index of `work_in_turn` is that of the thread too).
 //
 // A block's failure is carried inside it: an exception that `work` lets out
-// is kept with the block and raised again from the calling thread when that
-// block's turn comes, after every block before it has been taken and before
-// any after it. One that `fill` lets out ends the filling and is raised in
-// the same way, in the place of the block it was filling. `take` returning
-// false, or raising, stops the run: no block is filled after it, the workers
-// finish or drop what they hold, and run_in_order returns (or raises) once
-// every thread has ended.
+// is kept with the block and raised again from the calling thread, once
+// every block before it has been taken and before any after it. One that
+// `fill` lets out ends the filling and is raised in the same way, in the
+// place of the block it was filling. `take` or `work_in_turn` returning
+// false, or raising, stops the run: no block is filled or taken after it,
+// the threads finish or drop what they hold, and run_in_order returns (or
+// raises) once every thread has ended.
 #pragma once
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
-
 // How the threads of a run share the work.
 struct PipelineLayout {
-  size_t workers = 1;        // threads beside the calling one
-  size_t window = 1;         // blocks in flight at most
-  bool taker_works = false;  // the calling thread fills and works too
+  size_t threads = 1;           // the calling thread and threads - 1 beside it
+  size_t blocks_per_thread = 1;  // blocks in flight at most, for each thread
 };
 
 namespace ordered_pipeline_detail {
 
-enum class SlotState { free, queued, done };
+enum class SlotState { free, working, done };
 
+// On cache lines of its own, as two threads work on neighbouring slots.
 template <typename Block>
-struct Slot {
+struct alignas(64) Slot {
   Block block{};
   SlotState state = SlotState::free;
-  std::exception_ptr failure;
+  std::exception_ptr failure;  // let out by `work`
 };
 
+// Everything below `mutex` is read and written with it held.
 template <typename Block>
 struct Shared {
-  Shared(size_t window, size_t fill_ahead) : slots(window), queue_low(fill_ahead) {}
+  Shared(size_t threads, size_t per_thread)
+      : slots(threads * per_thread), slot_of_block(threads * per_thread), blocks_per_thread(per_thread) {}
   std::mutex mutex;
-  std::condition_variable worker_wake;  // a block was queued (or a slot freed), or the run stops
-  std::condition_variable filler_wake;  // a slot was freed, or the run stops
-  std::condition_variable taker_wake;   // a block was done or queued, or the filling ended
-  std::deque<size_t> queue;             // slots to work on, in fill order
+  // Filling may go on (it ended, a slot was freed), or the run stops.
+  std::condition_variable fill_wake;
+  // Thread t fills only the slots from t * blocks_per_thread on, so that
+  // the memory a thread writes a block into is what it wrote before: in its
+  // own cache, not in another's.
   std::vector<Slot<Block>> slots;
-  // Fewer blocks than this waiting to be worked: the next may be filled.
-  size_t queue_low;
-  bool stopping = false;
-  bool filling = false;  // a thread is filling block `filled`
+  // The blocks in flight are `taken` to `filled` - 1, fewer than there are
+  // slots: block n is in slot slot_of_block[n % slots].
+  std::vector<size_t> slot_of_block;
+  const size_t blocks_per_thread;
+  size_t filled = 0;  // blocks filled so far; the next to fill is `filled`
+  size_t taken = 0;   // blocks handed on so far; the next to take is `taken`
+  bool filling = false;
   bool filling_ended = false;
-  size_t filled = 0;                // blocks filled so far
+  bool taking = false;
+  bool stopping = false;
   std::exception_ptr fill_failure;  // in the place of block `filled`
+  std::exception_ptr failure;       // ends the run, raised by run_in_order
 
-  // With the mutex held.
-  bool can_fill() const {
-    return !stopping && !filling && !filling_ended && queue.size() < queue_low &&
-           slots[filled % slots.size()].state == SlotState::free;
+  Slot<Block>& slot_of(size_t block) { return slots[slot_of_block[block % slots.size()]]; }
+  // The thread's first free slot; none when all hold blocks.
+  Slot<Block>* free_slot(size_t worker) {
+    for (size_t index = worker * blocks_per_thread; index < (worker + 1) * blocks_per_thread;
+         ++index) {
+      if (slots[index].state == SlotState::free) return &slots[index];
+    }
+    return nullptr;
+  }
+  void stop(std::exception_ptr why) {
+    if (!failure) failure = why;
+    stopping = true;
+    fill_wake.notify_all();
   }
 };
 
-// Fills block `filled` into its free slot, the mutex held on entry and on
-// return but not while `fill` runs.
-template <typename Block, typename Fill>
-void fill_one(Shared<Block>& shared, std::unique_lock<std::mutex>& lock, Fill& fill) {
-  const size_t index = shared.filled % shared.slots.size();
-  Slot<Block>& slot = shared.slots[index];
-  shared.filling = true;
-  lock.unlock();
-  bool filled = false;
+// The lock held on entry and on return, not while `step` runs; what `step`
+// lets out is returned.
+template <typename Step>
+std::exception_ptr unlocked(std::unique_lock<std::mutex>& lock, Step&& step) {
   std::exception_ptr failure;
+  lock.unlock();
   try {
-    filled = fill(slot.block);
+    step();
   } catch (...) {
     failure = std::current_exception();
   }
   lock.lock();
-  shared.filling = false;
-  if (filled) {
-    slot.state = SlotState::queued;
-    slot.failure = nullptr;
-    shared.queue.push_back(index);
+  return failure;
+}
+
+// Block `taken` handed on: its slot freed for its thread's next block.
+template <typename Block>
+void free_taken(Shared<Block>& shared) {
+  shared.slot_of(shared.taken).state = SlotState::free;
+  ++shared.taken;
+  // Whichever thread it belongs to may be waiting for it.
+  shared.fill_wake.notify_all();
+}
+
+// Hands on every done block from `taken` on, in order, unless another
+// thread does already; at the end of the filling, raises its failure in
+// its turn. The lock held on entry and on return.
+template <typename Block, typename Take>
+void take_ready(Shared<Block>& shared, std::unique_lock<std::mutex>& lock, Take& take) {
+  if (shared.taking) return;
+  shared.taking = true;
+  while (!shared.stopping) {
+    if (shared.taken == shared.filled) {
+      if (shared.filling_ended && shared.fill_failure) shared.stop(shared.fill_failure);
+      break;
+    }
+    Slot<Block>& slot = shared.slot_of(shared.taken);
+    if (slot.state != SlotState::done) break;
+    if (slot.failure) {
+      shared.stop(slot.failure);
+      break;
+    }
+    bool going_on = false;
+    const std::exception_ptr failure = unlocked(lock, [&] { going_on = take(slot.block); });
+    free_taken(shared);
+    if (failure || !going_on) shared.stop(failure);
+  }
+  shared.taking = false;
+}
+
+// One thread's share of the run: fill, work, take, until the filling ends
+// or the run stops.
+template <typename Block, typename Fill, typename Work, typename Take, typename WorkInTurn>
+void run_thread(Shared<Block>& shared, size_t worker, Fill& fill, Work& work, Take& take,
+                WorkInTurn& work_in_turn) {
+  std::unique_lock<std::mutex> lock(shared.mutex);
+  while (!shared.stopping && !shared.filling_ended) {
+    Slot<Block>* const free = shared.filling ? nullptr : shared.free_slot(worker);
+    if (free == nullptr) {
+      shared.fill_wake.wait(lock);
+      continue;
+    }
+    Slot<Block>& slot = *free;
+    const size_t number = shared.filled;
+    shared.filling = true;
+    bool filled = false;
+    const std::exception_ptr fill_failure = unlocked(lock, [&] { filled = fill(slot.block); });
+    shared.filling = false;
+    if (!filled) {
+      shared.fill_failure = fill_failure;
+      shared.filling_ended = true;
+      shared.fill_wake.notify_all();
+      take_ready(shared, lock, take);
+      break;
+    }
+    // The run stopped while it was read: nothing of it may be handed on,
+    // though its turn may have come.
+    if (shared.stopping) break;
+    shared.slot_of_block[number % shared.slots.size()] = static_cast<size_t>(&slot - shared.slots.data());
     ++shared.filled;
-    shared.worker_wake.notify_one();
-  } else {
-    shared.fill_failure = failure;
-    shared.filling_ended = true;
+    slot.state = SlotState::working;
+    shared.fill_wake.notify_all();
+    if (shared.taken == number && !shared.taking) {
+      // Its turn has come: nothing before it is left to hand on.
+      shared.taking = true;
+      bool going_on = false;
+      const std::exception_ptr failure =
+          unlocked(lock, [&] { going_on = work_in_turn(slot.block, worker); });
+      free_taken(shared);
+      shared.taking = false;
+      if (failure || !going_on) {
+        shared.stop(failure);
+        break;
+      }
+    } else {
+      slot.failure = unlocked(lock, [&] { work(slot.block, worker); });
+      slot.state = SlotState::done;
+    }
+    take_ready(shared, lock, take);
   }
-  shared.taker_wake.notify_one();
 }
-
-// Works the first block of the queue, the mutex held on entry and on
-// return but not while `work` runs.
-template <typename Block, typename Work>
-void work_one(Shared<Block>& shared, std::unique_lock<std::mutex>& lock, Work& work,
-              size_t worker) {
-  const size_t index = shared.queue.front();
-  shared.queue.pop_front();
-  // Another sleeping worker may take the next one.
-  if (!shared.queue.empty()) shared.worker_wake.notify_one();
-  Slot<Block>& slot = shared.slots[index];
-  lock.unlock();
-  try {
-    work(slot.block, worker);
-  } catch (...) {
-    slot.failure = std::current_exception();
-  }
-  lock.lock();
-  slot.state = SlotState::done;
-  shared.taker_wake.notify_one();
-}
-
-// Lowers the calling thread's priority a few steps (see above); where it
-// cannot be lowered it runs as it is.
-inline void lower_thread_priority() { platform::lower_this_thread_priority(); }
 
 }  // namespace ordered_pipeline_detail
 
 // `fill(Block&)` returns false when there is no further block (the block is
-// then unused); `work(Block&, size_t worker)` runs on worker `worker`
-// (0..workers-1, and `workers` on the calling thread when it works too);
-// `take(Block&)` returns false to stop. Blocks are reused: `fill` gets a
-// block as the last `take` of its slot left it.
-template <typename Block, typename Fill, typename Work, typename Take>
-void run_in_order(PipelineLayout layout, Fill&& fill, Work&& work, Take&& take) {
+// then unused); `work(Block&, size_t worker)` and `work_in_turn(Block&,
+// size_t worker)` run on the thread numbered `worker` (0, the calling
+// thread, to threads - 1); `take(Block&)` and `work_in_turn` return false
+// to stop. Blocks are reused: `fill` gets a block as the last `take` of its
+// slot left it.
+template <typename Block, typename Fill, typename Work, typename Take, typename WorkInTurn>
+void run_in_order(PipelineLayout layout, Fill&& fill, Work&& work, Take&& take,
+                  WorkInTurn&& work_in_turn) {
   using namespace ordered_pipeline_detail;
-  if (layout.workers == 0 && !layout.taker_works) layout.workers = 1;
-  const size_t window = std::max<size_t>(layout.window, 1);
-  const bool taker_works = layout.taker_works;
-  // Without a filling thread, a block is filled ahead for each thread that
-  // works; a filling thread fills as far as the window lets it.
-  Shared<Block> shared(window, taker_works ? layout.workers + 1 : window);
-
-  auto worker_loop = [&](size_t worker) {
-    if (!taker_works) lower_thread_priority();
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    while (!shared.stopping) {
-      if (taker_works && shared.can_fill()) {
-        fill_one(shared, lock, fill);
-      } else if (!shared.queue.empty()) {
-        work_one(shared, lock, work, worker);
-      } else {
-        shared.worker_wake.wait(lock);
-      }
-    }
+  const size_t thread_count = std::max<size_t>(layout.threads, 1);
+  Shared<Block> shared(thread_count, std::max<size_t>(layout.blocks_per_thread, 1));
+  auto run_share = [&](size_t worker) {
+    run_thread(shared, worker, fill, work, take, work_in_turn);
   };
-
-  // Fills block after block into its slot once the block before it there
-  // has been taken, until `fill` has no more or the run stops.
-  auto filler_loop = [&] {
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    while (!shared.stopping && !shared.filling_ended) {
-      if (shared.can_fill()) {
-        fill_one(shared, lock, fill);
-      } else {
-        shared.filler_wake.wait(lock);
-      }
-    }
-  };
-
   std::vector<std::thread> threads;
-  auto stop_threads = [&] {
-    {
-      std::lock_guard<std::mutex> lock(shared.mutex);
-      shared.stopping = true;
-    }
-    shared.worker_wake.notify_all();
-    shared.filler_wake.notify_all();
-    for (std::thread& thread : threads) thread.join();
-  };
-
   try {
-    threads.reserve(layout.workers + 1);
-    for (size_t worker = 0; worker < layout.workers; ++worker) {
-      threads.emplace_back(worker_loop, worker);
-    }
-    if (!taker_works) threads.emplace_back(filler_loop);
-    for (size_t next_take = 0;; ++next_take) {
-      Slot<Block>& slot = shared.slots[next_take % window];
-      {
-        std::unique_lock<std::mutex> lock(shared.mutex);
-        // The slot holds block next_take once it is filled: the block
-        // window places before it has been taken already.
-        bool every_block_taken = false;
-        for (;;) {
-          if (shared.filled > next_take && slot.state == SlotState::done) break;
-          if (shared.filling_ended && shared.filled == next_take) {
-            every_block_taken = true;
-            break;
-          }
-          if (taker_works && shared.can_fill()) {
-            fill_one(shared, lock, fill);
-          } else if (taker_works && !shared.queue.empty()) {
-            work_one(shared, lock, work, layout.workers);
-          } else {
-            shared.taker_wake.wait(lock);
-          }
-        }
-        if (every_block_taken) {
-          if (shared.fill_failure) std::rethrow_exception(shared.fill_failure);
-          break;
-        }
-      }
-      if (slot.failure) std::rethrow_exception(slot.failure);
-      if (!take(slot.block)) break;
-      {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        slot.state = SlotState::free;
-      }
-      // The next block may be filled into it.
-      if (taker_works) {
-        shared.worker_wake.notify_one();
-      } else {
-        shared.filler_wake.notify_one();
-      }
+    threads.reserve(thread_count - 1);
+    for (size_t worker = 1; worker < thread_count; ++worker) {
+      threads.emplace_back(run_share, worker);
     }
   } catch (...) {
-    stop_threads();
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      shared.stop(std::current_exception());
+    }
+    for (std::thread& thread : threads) thread.join();
     throw;
   }
-  stop_threads();
+  run_share(0);
+  for (std::thread& thread : threads) thread.join();
+  if (shared.failure) std::rethrow_exception(shared.failure);
+}
+
+// The same, a block whose turn has come before its work being worked and
+// then taken.
+template <typename Block, typename Fill, typename Work, typename Take>
+void run_in_order(PipelineLayout layout, Fill&& fill, Work&& work, Take&& take) {
+  run_in_order<Block>(layout, fill, work, take, [&](Block& block, size_t worker) {
+    work(block, worker);
+    return take(block);
+  });
 }

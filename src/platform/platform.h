@@ -1,7 +1,7 @@
 // The operating system as the program uses it, behind one interface: files
 // opened in binary mode and read or written at an offset, file identity for
-// the overwrite guard, the console, the processors, a monotonic clock and
-// the workers' priority. One side serves POSIX systems (Linux and the page),
+// the overwrite guard, the console, the processors, whether threads may be
+// started, and a monotonic clock. One side serves POSIX systems (Linux and the page),
 // the other Windows; the rest of the program has no platform of its own.
 //
 // Names are UTF-8 on every platform. A failed call gives an errno value
@@ -94,10 +94,6 @@ size_t available_processors();
 bool can_start_threads();
 // Nanoseconds of a clock that only goes forward.
 int64_t monotonic_nanoseconds();
-// Lowers the calling thread's priority a few steps below the process's, so
-// that other threads get a processor first; where that cannot be done for
-// one thread alone, nothing changes.
-void lower_this_thread_priority();
 
 // The program's arguments in UTF-8: argv as given on POSIX; on Windows those
 // of the wide command line, since argv there is in the ANSI code page.

@@ -6,7 +6,6 @@
 
 #if defined(__linux__)
 #include <sched.h>
-#include <sys/resource.h>
 #endif
 
 #include <algorithm>
@@ -160,17 +159,6 @@ int64_t monotonic_nanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-void lower_this_thread_priority() {
-#if defined(__linux__)
-  // On Linux a thread's id names it alone to setpriority; elsewhere the same
-  // call would lower the whole process.
-  const id_t thread = static_cast<id_t>(::gettid());
-  errno = 0;
-  const int now = ::getpriority(PRIO_PROCESS, thread);
-  if (errno == 0 && now < 19) (void)::setpriority(PRIO_PROCESS, thread, std::min(now + 5, 19));
-#endif
 }
 
 std::vector<std::string> program_arguments(int argc, char** argv) {

@@ -294,10 +294,6 @@ int64_t monotonic_nanoseconds() {
   return seconds * 1'000'000'000 + rest * 1'000'000'000 / ticks_per_second;
 }
 
-void lower_this_thread_priority() {
-  (void)SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-}
-
 std::vector<std::string> program_arguments(int argc, char** argv) {
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);

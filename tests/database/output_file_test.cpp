@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,5 +77,63 @@ TEST(OutputFile, HeldTextReplaysInTheSameSteps) {
 
     held.clear_held();
     EXPECT_EQ(held.held_mark().step, 0u);
+  }
+}
+
+// A range of held text that fits a file's empty buffer whole is written out
+// from where it is held as replaying it and flushing would: the same bytes,
+// and nothing written out before. One that does not fit, or a buffer not
+// empty, is told apart: replaying it would write the buffer out before the
+// flush.
+TEST(OutputFile, HeldTextThatFitsWholeIsWrittenOutInOnePiece) {
+  OutputFile held(16);
+  held.hold();
+  const OutputFile::HeldMark start = held.held_mark();
+  size_t peak = start.offset;
+  std::vector<OutputFile::HeldMark> marks;
+  const auto all = steps();
+  for (size_t i = 0; i < all.size(); ++i) {
+    all[i](held);
+    if (i % 5 == 4 || i + 1 == all.size()) {
+      marks.push_back(held.held_mark());
+      peak = std::max(peak, marks.back().peak);
+    }
+  }
+  const OutputFile::HeldMark& end = marks.back();
+  for (size_t buffer_size : {size_t{64}, end.offset - 1, peak - 1, peak, size_t{8192}}) {
+    for (bool target_empty : {true, false}) {
+      SCOPED_TRACE(std::to_string(buffer_size) + (target_empty ? " empty" : " not empty"));
+      TemporaryDirectory folder;
+      OutputFile replayed(buffer_size), whole(buffer_size);
+      ASSERT_TRUE(replayed.create((folder / "replayed").string()));
+      ASSERT_TRUE(whole.create((folder / "whole").string()));
+      if (!target_empty) {
+        replayed.put('!');
+        whole.put('!');
+      }
+      OutputFile::HeldMark from = start;
+      for (const OutputFile::HeldMark& mark : marks) {
+        held.replay_held(replayed, from, mark);
+        from = mark;
+      }
+      const bool written_before_flush = !contents(folder / "replayed").empty();
+      ASSERT_TRUE(replayed.flush());
+      const bool fits = held.held_fits_whole(whole, start, end, peak);
+      EXPECT_EQ(fits, target_empty && !written_before_flush);
+      EXPECT_EQ(fits, target_empty && peak <= buffer_size);
+      if (!fits) continue;
+      ASSERT_TRUE(held.write_held(whole, start, end));
+      EXPECT_EQ(contents(folder / "whole"), contents(folder / "replayed"));
+      EXPECT_EQ(whole.room(), buffer_size);
+    }
+  }
+  // A failed write is remembered, as a flush's is.
+  if (std::filesystem::exists("/dev/full")) {
+    OutputFile full(8192);
+    ASSERT_TRUE(full.create("/dev/full"));
+    ASSERT_TRUE(held.held_fits_whole(full, start, end, peak));
+    EXPECT_FALSE(held.write_held(full, start, end));
+    EXPECT_FALSE(full.ok());
+    EXPECT_EQ(full.error_number(), ENOSPC);
   }
 }

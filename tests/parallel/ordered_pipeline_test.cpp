@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -16,6 +17,8 @@ struct NumberBlock {
   int number = -1;
   int square = 0;
   int worker = -1;
+  std::thread::id filled_by;  // the thread that filled the block last
+  bool straight = false;      // worked and handed on at once
 };
 
 // Blocks 0..count-1; block n is worked into n * n, the later blocks sooner
@@ -26,12 +29,21 @@ struct Counting {
   std::vector<int> taken;
   std::set<int> workers_seen;
   int next = 0;
+  int straight = 0;
   std::atomic<int> in_flight{0};
   std::atomic<int> most_in_flight{0};
+  std::atomic<int> taking{0};
+  std::atomic<bool> slot_changed_thread{false};
+  std::atomic<bool> takes_overlapped{false};
 
   bool fill(NumberBlock& block) {
     if (next == count) return false;
+    if (block.filled_by != std::thread::id() && block.filled_by != std::this_thread::get_id()) {
+      slot_changed_thread = true;
+    }
+    block.filled_by = std::this_thread::get_id();
     block.number = next++;
+    block.straight = false;
     const int now = ++in_flight;
     for (int most = most_in_flight;
          now > most && !most_in_flight.compare_exchange_weak(most, now);) {
@@ -44,80 +56,186 @@ struct Counting {
     block.worker = static_cast<int>(worker);
   }
   bool take(NumberBlock& block) {
+    if (++taking != 1) takes_overlapped = true;
     --in_flight;
     taken.push_back(block.square);
     workers_seen.insert(block.worker);
+    if (block.straight) ++straight;
+    --taking;
     return true;
+  }
+  bool work_in_turn(NumberBlock& block, size_t worker) {
+    work(block, worker);
+    block.straight = true;
+    return take(block);
   }
 };
 
 void run(Counting& r, PipelineLayout layout) {
   run_in_order<NumberBlock>(
       layout, [&](NumberBlock& b) { return r.fill(b); },
-      [&](NumberBlock& b, size_t w) { r.work(b, w); }, [&](NumberBlock& b) { return r.take(b); });
+      [&](NumberBlock& b, size_t w) { r.work(b, w); }, [&](NumberBlock& b) { return r.take(b); },
+      [&](NumberBlock& b, size_t w) { return r.work_in_turn(b, w); });
 }
 
 }  // namespace
 
-// The calling thread working too, with no worker beside it or some.
+// One thread or several, each with one slot or more: every block handed on
+// once, in order, one at a time, within the window, each thread filling
+// only the slots it filled before.
 TEST(OrderedPipeline, TakesEveryBlockInOrderWithABoundedWindow) {
-  for (bool taker_works : {false, true}) {
-    for (size_t workers : {0, 1, 2, 5}) {
-      for (size_t window : {1, 3, 8}) {
-        Counting r(200);
-        run(r, {workers, window, taker_works});
-        ASSERT_EQ(r.taken.size(), 200u) << taker_works << ' ' << workers << ' ' << window;
-        for (int n = 0; n < 200; ++n) ASSERT_EQ(r.taken[n], n * n);
-        EXPECT_LE(r.most_in_flight.load(), static_cast<int>(window));
-        const size_t working = taker_works ? workers + 1 : std::max<size_t>(workers, 1);
-        for (int worker : r.workers_seen) EXPECT_LT(worker, static_cast<int>(working));
-        // Alone, the calling thread does every block under its own index.
-        if (taker_works && workers == 0) {
-          EXPECT_EQ(r.workers_seen, std::set<int>{0});
-        }
+  for (size_t threads : {1, 2, 3, 6}) {
+    for (size_t per_thread : {1, 2, 4}) {
+      Counting r(200);
+      run(r, {threads, per_thread});
+      ASSERT_EQ(r.taken.size(), 200u) << threads << ' ' << per_thread;
+      for (int n = 0; n < 200; ++n) ASSERT_EQ(r.taken[n], n * n);
+      EXPECT_LE(r.most_in_flight.load(), static_cast<int>(threads * per_thread));
+      for (int worker : r.workers_seen) EXPECT_LT(worker, static_cast<int>(threads));
+      EXPECT_FALSE(r.takes_overlapped);
+      EXPECT_FALSE(r.slot_changed_thread);
+      // Alone, the calling thread works every block straight, under its
+      // own index.
+      if (threads == 1) {
+        EXPECT_EQ(r.workers_seen, std::set<int>{0});
+        EXPECT_EQ(r.straight, 200);
       }
     }
   }
   Counting none(0);
-  run(none, {3, 4, false});
+  run(none, {3, 4});
   EXPECT_TRUE(none.taken.empty());
-  run(none, {1, 4, true});
+  run(none, {1, 1});
   EXPECT_TRUE(none.taken.empty());
 }
 
 // A failure in block 7 comes out after blocks 0 to 6 are taken, and nothing
-// after it is taken; the same when filling block 7 fails.
+// after it is taken: whether filling it, working it, or working it straight
+// fails (as a lone thread always does), and also when it is a failure to
+// find memory.
 TEST(OrderedPipeline, AFailureComesOutInItsBlocksTurn) {
-  for (bool in_fill : {false, true}) {
-    for (bool taker_works : {false, true}) {
-      Counting r(100);
-      EXPECT_THROW(run_in_order<NumberBlock>(
-                       {taker_works ? 1u : 4u, 6, taker_works},
-                       [&](NumberBlock& b) {
-                         if (in_fill && r.next == 7) throw std::runtime_error("read");
-                         return r.fill(b);
-                       },
-                       [&](NumberBlock& b, size_t w) {
-                         r.work(b, w);
-                         if (!in_fill && b.number == 7) throw std::runtime_error("work");
-                       },
-                       [&](NumberBlock& b) { return r.take(b); }),
-                   std::runtime_error);
-      ASSERT_EQ(r.taken.size(), 7u) << in_fill << ' ' << taker_works;
-      for (int n = 0; n < 7; ++n) EXPECT_EQ(r.taken[n], n * n);
+  enum class Where { fill, work, work_in_turn };
+  for (Where where : {Where::fill, Where::work, Where::work_in_turn}) {
+    for (size_t threads : {1, 4}) {
+      if (where == Where::work_in_turn && threads > 1) continue;
+      for (bool out_of_memory : {false, true}) {
+        Counting r(100);
+        auto fail = [&] {
+          if (out_of_memory) throw std::bad_alloc();
+          throw std::runtime_error("block 7");
+        };
+        auto run_failing = [&] {
+          run_in_order<NumberBlock>(
+              {threads, 2},
+              [&](NumberBlock& b) {
+                if (where == Where::fill && r.next == 7) fail();
+                return r.fill(b);
+              },
+              [&](NumberBlock& b, size_t w) {
+                r.work(b, w);
+                if (where == Where::work && b.number == 7) fail();
+              },
+              [&](NumberBlock& b) { return r.take(b); },
+              [&](NumberBlock& b, size_t w) {
+                if (where == Where::work_in_turn && b.number == 7) fail();
+                r.work(b, w);
+                if (where == Where::work && b.number == 7) fail();
+                b.straight = true;
+                return r.take(b);
+              });
+        };
+        if (out_of_memory) {
+          EXPECT_THROW(run_failing(), std::bad_alloc);
+        } else {
+          EXPECT_THROW(run_failing(), std::runtime_error);
+        }
+        ASSERT_EQ(r.taken.size(), 7u) << static_cast<int>(where) << ' ' << threads;
+        for (int n = 0; n < 7; ++n) EXPECT_EQ(r.taken[n], n * n);
+      }
     }
   }
 }
 
+// `take` stopping the run, or failing, stops the filling too; with one
+// thread, so does `work_in_turn`.
 TEST(OrderedPipeline, TakeCanStopTheRun) {
-  for (bool taker_works : {false, true}) {
-    Counting r(1000);
-    int taken = 0;
+  for (size_t threads : {1, 3}) {
+    for (bool by_failure : {false, true}) {
+      Counting r(1000);
+      int taken = 0;
+      auto take = [&](NumberBlock&) {
+        if (++taken < 10) return true;
+        if (by_failure) throw std::bad_alloc();
+        return false;
+      };
+      auto run_stopping = [&] {
+        run_in_order<NumberBlock>(
+            {threads, 2}, [&](NumberBlock& b) { return r.fill(b); },
+            [&](NumberBlock& b, size_t w) { r.work(b, w); }, take,
+            [&](NumberBlock& b, size_t w) {
+              r.work(b, w);
+              return take(b);
+            });
+      };
+      if (by_failure) {
+        EXPECT_THROW(run_stopping(), std::bad_alloc);
+      } else {
+        run_stopping();
+      }
+      EXPECT_EQ(taken, 10);
+      // Nothing filled beyond the window after the stop.
+      EXPECT_LE(r.next, 10 + static_cast<int>(threads * 2));
+    }
+  }
+}
+
+// Without `work_in_turn`, a block whose turn has come is worked, then taken.
+TEST(OrderedPipeline, WorksThenTakesABlockInTurnWhenGivenNoWayOfItsOwn) {
+  for (size_t threads : {1, 3}) {
+    Counting r(50);
     run_in_order<NumberBlock>(
-        {3, 4, taker_works}, [&](NumberBlock& b) { return r.fill(b); },
-        [&](NumberBlock& b, size_t w) { r.work(b, w); },
-        [&](NumberBlock&) { return ++taken < 10; });
-    EXPECT_EQ(taken, 10);
-    EXPECT_LE(r.next, 10 + 4);  // nothing filled beyond the window after the stop
+        {threads, 2}, [&](NumberBlock& b) { return r.fill(b); },
+        [&](NumberBlock& b, size_t w) { r.work(b, w); }, [&](NumberBlock& b) { return r.take(b); });
+    ASSERT_EQ(r.taken.size(), 50u);
+    for (int n = 0; n < 50; ++n) EXPECT_EQ(r.taken[n], n * n);
+  }
+}
+
+// Once handing on has stopped the run, no block is handed on, straight or
+// held, not even one whose reading was under way then and whose turn has
+// come when it is read.
+TEST(OrderedPipeline, NothingIsHandedOnAfterTheStop) {
+  for (bool by_failure : {false, true}) {
+    for (int stop_at : {0, 3, 8}) {
+      std::atomic<int> next{0};
+      std::atomic<int> handed_after_stop{0};
+      std::atomic<bool> stopped{false};
+      auto hand_on = [&](NumberBlock& b) {
+        if (stopped) ++handed_after_stop;
+        if (b.number < stop_at) return true;
+        stopped = true;
+        if (by_failure) throw std::runtime_error("stop");
+        return false;
+      };
+      auto run_stopping = [&] {
+        run_in_order<NumberBlock>(
+            {4, 2},
+            [&](NumberBlock& b) {
+              if (next == 40) return false;
+              // Slow reading: another block is being read when the run stops.
+              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              b.number = next++;
+              return true;
+            },
+            [&](NumberBlock&, size_t) {}, hand_on,
+            [&](NumberBlock& b, size_t) { return hand_on(b); });
+      };
+      if (by_failure) {
+        EXPECT_THROW(run_stopping(), std::runtime_error);
+      } else {
+        run_stopping();
+      }
+      EXPECT_EQ(handed_after_stop, 0) << by_failure << ' ' << stop_at;
+    }
   }
 }
