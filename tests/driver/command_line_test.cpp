@@ -6,18 +6,7 @@
 #include <vector>
 
 #include "common/process_exit.h"
-
-namespace {
-
-// Runs the scanner on a copy of `args` (getopt permutes it).
-CommandLine parse(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  return parse_command_line(static_cast<int>(args.size()), argv.data());
-}
-
-}  // namespace
+#include "driver/parse_arguments.h"
 
 TEST(CommandLine, Defaults) {
   CommandLine line = parse({"pawnshift", "games"});

@@ -10,15 +10,9 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "driver/parse_arguments.h"
 
 namespace {
-
-CommandLine parse(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  return parse_command_line(static_cast<int>(args.size()), argv.data());
-}
 
 void expect_as_sscanf(const std::string& text) {
   SCOPED_TRACE("[" + text + "]");
