@@ -4,16 +4,11 @@
 
 std::string with_upper_case_extension(const std::string& path) {
   std::string name = path;
-  for (size_t at = name.size(); at > 0; --at) {
-    const char c = name[at - 1];
-    if (platform::is_path_separator(c)) break;
-    if (c == '.') {
-      for (size_t letter = at; letter < name.size(); ++letter) {
-        if (name[letter] >= 'a' && name[letter] <= 'z')
-          name[letter] = static_cast<char>(name[letter] - 'a' + 'A');
-      }
-      break;
-    }
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot < platform::file_name_start(name)) return name;
+  for (size_t letter = dot + 1; letter < name.size(); ++letter) {
+    if (name[letter] >= 'a' && name[letter] <= 'z')
+      name[letter] = static_cast<char>(name[letter] - 'a' + 'A');
   }
   return name;
 }

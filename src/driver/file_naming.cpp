@@ -3,8 +3,7 @@
 #include "platform/platform.h"
 
 std::string force_bfi_extension(const std::string& argument) {
-  size_t component = argument.size();
-  while (component > 0 && !platform::is_path_separator(argument[component - 1])) --component;
+  const size_t component = platform::file_name_start(argument);
   size_t dot = argument.rfind('.');
   std::string stem =
       dot != std::string::npos && dot >= component ? argument.substr(0, dot) : argument;

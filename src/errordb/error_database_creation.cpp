@@ -69,10 +69,8 @@ void create_bit_file(ErrorFile& file, std::string_view extension, const std::str
 }  // namespace
 
 std::string error_database_name(const std::string& error_base_name) {
-  size_t start = error_base_name.size();
-  while (start > 0 && !platform::is_path_separator(error_base_name[start - 1])) --start;
   std::string_view name(error_base_name);
-  name.remove_prefix(start);
+  name.remove_prefix(platform::file_name_start(name));
   return std::string(name.substr(0, name_field_room));
 }
 

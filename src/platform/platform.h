@@ -86,6 +86,13 @@ bool same_name_in_folder(std::string_view one, std::string_view other);
 // Whether `c` ends a folder's part of a path: '/' everywhere, and '\' and a
 // drive's ':' on Windows.
 bool is_path_separator(char c);
+// Where the last component of `path` (its file's own name) begins: just
+// past its last separator, or 0.
+inline size_t file_name_start(std::string_view path) {
+  size_t start = path.size();
+  while (start > 0 && !is_path_separator(path[start - 1])) --start;
+  return start;
+}
 
 // The processors this process may run on (its affinity), at least 1.
 size_t available_processors();
