@@ -102,16 +102,16 @@ CommandLine parse_command_line(int argc, char** argv) {
   const OptionScan scan =
       scan_options(arguments, "r:m:e:hisc:o:j:", std::getenv("POSIXLY_CORRECT") != nullptr);
   for (const ScannedOption& scanned : scan.options) {
-    const std::string_view optarg = scanned.argument;
+    const std::string& argument = scanned.argument;
     switch (scanned.letter) {
       case 'r':
-        scan_range(optarg, settings);
+        scan_range(argument, settings);
         break;
       case 'm':
-        scan_max_errors(optarg, settings);
+        scan_max_errors(argument, settings);
         break;
       case 'e':
-        settings.error_base_argument = scanned.argument;
+        settings.error_base_argument = argument;
         settings.save_errors = true;
         break;
       case 'i':
@@ -121,14 +121,14 @@ CommandLine parse_command_line(int argc, char** argv) {
         settings.standard_export = true;
         break;
       case 'c':
-        settings.charset = scanned.argument;
+        settings.charset = argument;
         break;
       case 'o':
-        settings.output_argument = scanned.argument;
+        settings.output_argument = argument;
         settings.has_output = true;
         break;
       case 'j':
-        scan_jobs(optarg, settings);
+        scan_jobs(argument, settings);
         break;
       case 'h':
         print_usage(program_name);
