@@ -1,5 +1,6 @@
 #include "database/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 OutputFile::OutputFile(size_t buffer_size)
@@ -14,6 +15,9 @@ bool OutputFile::create(const std::string& path) {
   errno = error;
   owns_fd_ = true;
   ok_ = fd_ != platform::no_file;
+  reserving_ = ok_;
+  written_ = 0;
+  reserved_end_ = 0;
   error_number_ = 0;
   length_ = 0;
   return ok_;
@@ -23,6 +27,7 @@ void OutputFile::attach(platform::FileHandle fd) {
   close();
   fd_ = fd;
   owns_fd_ = false;
+  reserving_ = false;
   ok_ = true;
   error_number_ = 0;
   length_ = 0;
@@ -31,6 +36,10 @@ void OutputFile::attach(platform::FileHandle fd) {
 bool OutputFile::close() {
   if (fd_ == platform::no_file) return ok_;
   bool written = flush();
+  // What no write used is given back. Should that fail, the file's bytes
+  // are still whole: only the space stays taken until the file is removed.
+  if (reserved_end_ > 0) (void)platform::release_unused_space(fd_);
+  reserved_end_ = 0;
   int error = 0;
   if (owns_fd_ && !platform::close_file(fd_, error)) {
     if (written) error_number_ = error;
@@ -126,5 +135,16 @@ void OutputFile::put_long(std::string_view text) {
 
 bool OutputFile::write_all(const char* data, size_t count) {
   if (fd_ == platform::no_file) return false;
+  if (reserving_) reserve_ahead(count);
+  written_ += count;
   return platform::write_all(fd_, data, count, error_number_);
+}
+
+void OutputFile::reserve_ahead(size_t count) {
+  const uint64_t end = written_ + count;
+  if (end <= reserved_end_ || written_ < reserve_step) return;
+  const uint64_t from = std::max(written_, reserved_end_);
+  const uint64_t to = end + reserve_step;
+  reserving_ = platform::reserve_space(fd_, from, to - from, reserve_leave_free);
+  if (reserving_) reserved_end_ = to;
 }

@@ -128,9 +128,20 @@ class OutputFile {
   void make_room(size_t count);
   void drain();  // writes out the buffer, remembering a failure
   bool write_all(const char* data, size_t count);
+  // Sets the disk space for the next writes aside, a step at a time, once
+  // the file has grown past one step (a small .pgn never does); what is
+  // left unused is given back at the close.
+  void reserve_ahead(size_t count);
+  static constexpr uint64_t reserve_step = 8 << 20;
+  // Never where it would leave less than this free: on a disk near full,
+  // space set aside for the .pgn could be what the error database needed.
+  static constexpr uint64_t reserve_leave_free = 512 << 20;
 
   platform::FileHandle fd_ = platform::no_file;
   bool owns_fd_ = false;
+  bool reserving_ = false;    // a file it created, until setting space aside fails
+  uint64_t written_ = 0;      // bytes given to the file
+  uint64_t reserved_end_ = 0;  // the space set aside reaches there
   bool ok_ = true;
   int error_number_ = 0;
   std::unique_ptr<char[]> buffer_;

@@ -6,6 +6,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/statvfs.h>
 #endif
 
 #include <algorithm>
@@ -97,6 +98,36 @@ bool file_size(FileHandle file, uint64_t& size) {
   size = static_cast<uint64_t>(end);
   return true;
 }
+
+#if defined(__linux__)
+bool reserve_space(FileHandle file, uint64_t offset, uint64_t length, uint64_t leave_free) {
+  if (offset > static_cast<uint64_t>(INT64_MAX) ||
+      length > static_cast<uint64_t>(INT64_MAX) - offset) {
+    return false;
+  }
+  struct statvfs file_system {};
+  if (::fstatvfs(descriptor_of(file), &file_system) != 0 || file_system.f_frsize == 0) {
+    return false;
+  }
+  // In the file system's blocks, so that no product overflows.
+  const uint64_t wanted_blocks = length / file_system.f_frsize + leave_free / file_system.f_frsize + 2;
+  if (file_system.f_bavail < wanted_blocks) return false;
+  // The file keeps its size: a run that is stopped at any point leaves
+  // only what it wrote, with nothing after it.
+  return ::fallocate(descriptor_of(file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                     static_cast<off_t>(length)) == 0;
+}
+
+bool release_unused_space(FileHandle file) {
+  struct stat status {};
+  if (::fstat(descriptor_of(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  // Cutting a file at its own size frees the blocks set aside beyond it.
+  return ::ftruncate(descriptor_of(file), status.st_size) == 0;
+}
+#else
+bool reserve_space(FileHandle, uint64_t, uint64_t, uint64_t) { return false; }
+bool release_unused_space(FileHandle) { return true; }
+#endif
 
 FileHandle standard_output() { return STDOUT_FILENO; }
 FileHandle standard_error() { return STDERR_FILENO; }

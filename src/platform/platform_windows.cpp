@@ -219,6 +219,10 @@ bool file_size(FileHandle file, uint64_t& size) {
   return true;
 }
 
+// Not on Windows: every write extends the file as it goes.
+bool reserve_space(FileHandle, uint64_t, uint64_t, uint64_t) { return false; }
+bool release_unused_space(FileHandle) { return true; }
+
 FileHandle standard_output() { return file_of(GetStdHandle(STD_OUTPUT_HANDLE)); }
 FileHandle standard_error() { return file_of(GetStdHandle(STD_ERROR_HANDLE)); }
 

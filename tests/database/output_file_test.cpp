@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,5 +136,39 @@ TEST(OutputFile, HeldTextThatFitsWholeIsWrittenOutInOnePiece) {
     EXPECT_FALSE(held.write_held(full, start, end));
     EXPECT_FALSE(full.ok());
     EXPECT_EQ(full.error_number(), ENOSPC);
+  }
+}
+
+// A file larger than the step in which its space is set aside: at every
+// point its size is what was written, with nothing after it (a run stopped
+// there leaves only whole writes), and once closed it takes no more space
+// than its bytes, where the file system set space aside at all.
+TEST(OutputFile, SpaceSetAsideNeverShowsAndIsGivenBackAtTheClose) {
+  TemporaryDirectory folder;
+  const std::filesystem::path path = folder / "large";
+  OutputFile out(1 << 20);
+  ASSERT_TRUE(out.create(path.string()));
+  std::string expected;
+  bool set_aside = false;
+  auto allocated = [&] {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return static_cast<uint64_t>(status.st_blocks) * 512;
+  };
+  for (int piece = 0; expected.size() < 3 * (8u << 20) + 12345; ++piece) {
+    // Short puts through the buffer, and texts longer than it.
+    const std::string text(piece % 3 == 0 ? (3 << 20) + piece : 1000 + piece, char('a' + piece % 26));
+    out.put(text);
+    expected += text;
+    if (piece % 4 == 3) {
+      ASSERT_TRUE(out.flush());
+      ASSERT_EQ(std::filesystem::file_size(path), expected.size());
+      set_aside = set_aside || allocated() > expected.size() + (4 << 20);
+    }
+  }
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(contents(path), expected);
+  if (set_aside) {
+    EXPECT_LT(allocated(), expected.size() + (1 << 20));
   }
 }
