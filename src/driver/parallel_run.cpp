@@ -5,10 +5,10 @@
 // texts, progress and error database between games, as one thread
 // converts every game (convert_in_turn). Any other is converted into held
 // text, a record of every write the game's conversion made, in the pieces
-// it made them, and handed on in its turn by whichever thread hands on the
-// block before it (mostly the thread that converted it), with the game's
-// console texts, progress and error database between games exactly as when
-// converted straight.
+// it made them, and handed on in its turn by the thread that converted it
+// (between the games of the block it converts then, if need be), with the
+// game's console texts, progress and error database between games exactly
+// as when converted straight.
 //
 // Where the .pgn is written out: at the end of every block (cut by the
 // range alone, never by -j), and within a block wherever its buffer fills.
@@ -46,18 +46,20 @@ namespace {
 
 // A block's games as read, in order, by the thread that converts them.
 // The .pgn is written out at the end of every block: a block is large
-// enough that this costs little beside converting it (a block is a few
-// milliseconds of work), small enough that its text fits the .pgn's buffer
+// enough that this costs little beside converting it (a block is a
+// millisecond of work or so), small enough that its text fits the .pgn's buffer
 // and the blocks in flight hold a few megabytes. A shorter range is cut
 // into smaller blocks, so that every thread has some; the cut depends on
 // the range alone, never on -j, so the .pgn is written out at the same
 // games at any -j.
 struct ReadGames {
-  static constexpr size_t most_games = 1024;
+  // Half a megabyte of PGN or so: the text of a block stays in the cache of
+  // the core that converted it until that core hands it on.
+  static constexpr size_t most_games = 512;
   static constexpr size_t fewest_games = 16;
   // Scores of this many bytes in all close a block early, so that a block's
   // text stays within the .pgn's buffer however long its games.
-  static constexpr size_t most_score_bytes = 128 * 1024;
+  static constexpr size_t most_score_bytes = 64 * 1024;
 
   struct Game {
     GameHeader header;
@@ -173,7 +175,8 @@ bool read_block(BlockReader& reader, ReadGames& read) {
 
 // Converts the block's games into held text, up to the first that ends the
 // run.
-void convert_held(GameConverter& converter, const ReadGames& read, HeldGames& held) {
+void convert_held(GameConverter& converter, const ReadGames& read, HeldGames& held,
+                  const TurnCheck& turn_check) {
   held.pgn.file.clear_held();
   held.console.clear();
   held.games.clear();
@@ -193,6 +196,9 @@ void convert_held(GameConverter& converter, const ReadGames& read, HeldGames& he
     }
     held.games.push_back({held.pgn.file.held_mark(), held.console.size(), error_count});
     if (held.failure) break;
+    // A block this thread converted before may be due: it is handed on from
+    // here, so that the run does not wait for the end of this one.
+    turn_check();
   }
 }
 
@@ -346,8 +352,8 @@ void convert_games(RunState& run, size_t jobs) {
   auto score = std::make_unique<ScoreBuffer>();
   run_in_order<GameBlock>(
       layout, [&](GameBlock& block) { return read_block(reader, block.read); },
-      [&](GameBlock& block, size_t worker) {
-        convert_held(converters[worker]->converter, block.read, block.held);
+      [&](GameBlock& block, size_t worker, const TurnCheck& turn_check) {
+        convert_held(converters[worker]->converter, block.read, block.held, turn_check);
       },
       [&](GameBlock& block) { return hand_on_held(run, block.read, block.held, *score); },
       [&](GameBlock& block, size_t worker) {

@@ -157,7 +157,8 @@ TEST(OutputFile, SpaceSetAsideNeverShowsAndIsGivenBackAtTheClose) {
   };
   for (int piece = 0; expected.size() < 3 * (8u << 20) + 12345; ++piece) {
     // Short puts through the buffer, and texts longer than it.
-    const std::string text(piece % 3 == 0 ? (3 << 20) + piece : 1000 + piece, char('a' + piece % 26));
+    const std::string text(piece % 3 == 0 ? (3 << 20) + piece : 1000 + piece,
+                           char('a' + piece % 26));
     out.put(text);
     expected += text;
     if (piece % 4 == 3) {

@@ -74,7 +74,8 @@ struct Counting {
 void run(Counting& r, PipelineLayout layout) {
   run_in_order<NumberBlock>(
       layout, [&](NumberBlock& b) { return r.fill(b); },
-      [&](NumberBlock& b, size_t w) { r.work(b, w); }, [&](NumberBlock& b) { return r.take(b); },
+      [&](NumberBlock& b, size_t w, const TurnCheck&) { r.work(b, w); },
+      [&](NumberBlock& b) { return r.take(b); },
       [&](NumberBlock& b, size_t w) { return r.work_in_turn(b, w); });
 }
 
@@ -94,6 +95,7 @@ TEST(OrderedPipeline, TakesEveryBlockInOrderWithABoundedWindow) {
       for (int worker : r.workers_seen) EXPECT_LT(worker, static_cast<int>(threads));
       EXPECT_FALSE(r.takes_overlapped);
       EXPECT_FALSE(r.slot_changed_thread);
+
       // Alone, the calling thread works every block straight, under its
       // own index.
       if (threads == 1) {
@@ -131,7 +133,7 @@ TEST(OrderedPipeline, AFailureComesOutInItsBlocksTurn) {
                 if (where == Where::fill && r.next == 7) fail();
                 return r.fill(b);
               },
-              [&](NumberBlock& b, size_t w) {
+              [&](NumberBlock& b, size_t w, const TurnCheck&) {
                 r.work(b, w);
                 if (where == Where::work && b.number == 7) fail();
               },
@@ -171,7 +173,7 @@ TEST(OrderedPipeline, TakeCanStopTheRun) {
       auto run_stopping = [&] {
         run_in_order<NumberBlock>(
             {threads, 2}, [&](NumberBlock& b) { return r.fill(b); },
-            [&](NumberBlock& b, size_t w) { r.work(b, w); }, take,
+            [&](NumberBlock& b, size_t w, const TurnCheck&) { r.work(b, w); }, take,
             [&](NumberBlock& b, size_t w) {
               r.work(b, w);
               return take(b);
@@ -195,7 +197,8 @@ TEST(OrderedPipeline, WorksThenTakesABlockInTurnWhenGivenNoWayOfItsOwn) {
     Counting r(50);
     run_in_order<NumberBlock>(
         {threads, 2}, [&](NumberBlock& b) { return r.fill(b); },
-        [&](NumberBlock& b, size_t w) { r.work(b, w); }, [&](NumberBlock& b) { return r.take(b); });
+        [&](NumberBlock& b, size_t w, const TurnCheck&) { r.work(b, w); },
+        [&](NumberBlock& b) { return r.take(b); });
     ASSERT_EQ(r.taken.size(), 50u);
     for (int n = 0; n < 50; ++n) EXPECT_EQ(r.taken[n], n * n);
   }
@@ -227,7 +230,7 @@ TEST(OrderedPipeline, NothingIsHandedOnAfterTheStop) {
               b.number = next++;
               return true;
             },
-            [&](NumberBlock&, size_t) {}, hand_on,
+            [&](NumberBlock&, size_t, const TurnCheck&) {}, hand_on,
             [&](NumberBlock& b, size_t) { return hand_on(b); });
       };
       if (by_failure) {
@@ -237,5 +240,34 @@ TEST(OrderedPipeline, NothingIsHandedOnAfterTheStop) {
       }
       EXPECT_EQ(handed_after_stop, 0) << by_failure << ' ' << stop_at;
     }
+  }
+}
+
+// A thread's done block whose turn comes while the thread works another is
+// handed on from within that work, where it calls its TurnCheck, in order,
+// without waiting for the other block's end.
+TEST(OrderedPipeline, ATurnCheckHandsOnBetweenItems) {
+  for (size_t per_thread : {2, 3}) {
+    Counting r(60);
+    thread_local bool in_work = false;
+    std::atomic<int> taken_within_work{0};
+    run_in_order<NumberBlock>(
+        {3, per_thread}, [&](NumberBlock& b) { return r.fill(b); },
+        [&](NumberBlock& b, size_t w, const TurnCheck& turn_check) {
+          in_work = true;
+          for (int item = 0; item < 10; ++item) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            turn_check();
+          }
+          in_work = false;
+          r.work(b, w);
+        },
+        [&](NumberBlock& b) {
+          if (in_work) ++taken_within_work;
+          return r.take(b);
+        });
+    ASSERT_EQ(r.taken.size(), 60u);
+    for (int n = 0; n < 60; ++n) ASSERT_EQ(r.taken[n], n * n);
+    EXPECT_GT(taken_within_work, 0) << per_thread;
   }
 }
