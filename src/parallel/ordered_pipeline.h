@@ -77,7 +77,9 @@ class TurnCheck {
 
 namespace ordered_pipeline_detail {
 
-enum class SlotState { free, working, done };
+// A block being handed on is no longer done: a thread that starts work
+// meanwhile must not take it for one of its own still to hand on.
+enum class SlotState { free, working, done, taking };
 
 // On cache lines of its own, as two threads work on neighbouring slots.
 template <typename Block>
@@ -218,6 +220,7 @@ void take_ready(Shared<Block>& shared, std::unique_lock<std::mutex>& lock, Take&
       shared.stop(slot.failure);
       break;
     }
+    slot.state = SlotState::taking;
     bool going_on = false;
     const std::exception_ptr failure = unlocked(lock, [&] { going_on = take(slot.block); });
     free_taken(shared);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -245,29 +246,58 @@ TEST(OrderedPipeline, NothingIsHandedOnAfterTheStop) {
 
 // A thread's done block whose turn comes while the thread works another is
 // handed on from within that work, where it calls its TurnCheck, in order,
-// without waiting for the other block's end.
+// without waiting for the other block's end. Here a block's work does not
+// end before its thread's block before it has been handed on, which only
+// its TurnCheck can do then; block 0 (worked in its turn) ends only once
+// some block waits so, so that the case always arises.
 TEST(OrderedPipeline, ATurnCheckHandsOnBetweenItems) {
   for (size_t per_thread : {2, 3}) {
     Counting r(60);
+    std::map<std::thread::id, int> last_filled;  // fill runs on one thread at a time
+    std::vector<int> previous_of(60, -1);        // the block the same thread filled before
+    std::atomic<int> taken_count{0};
+    std::atomic<int> waiting{0};  // blocks whose work waited for the one before
     thread_local bool in_work = false;
     std::atomic<int> taken_within_work{0};
+    // A deadline, so that a TurnCheck that hands nothing on fails the test
+    // rather than hangs it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::atomic<bool> gave_up{false};
+    auto wait_until = [&](auto&& done, auto&& between) {
+      while (!done() && !gave_up) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        between();
+        if (std::chrono::steady_clock::now() > deadline) gave_up = true;
+      }
+    };
     run_in_order<NumberBlock>(
-        {3, per_thread}, [&](NumberBlock& b) { return r.fill(b); },
+        {3, per_thread},
+        [&](NumberBlock& b) {
+          if (!r.fill(b)) return false;
+          const auto [last, first_here] = last_filled.try_emplace(std::this_thread::get_id(), -1);
+          previous_of[b.number] = last->second;
+          last->second = b.number;
+          return true;
+        },
         [&](NumberBlock& b, size_t w, const TurnCheck& turn_check) {
           in_work = true;
-          for (int item = 0; item < 10; ++item) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            turn_check();
+          if (b.number == 0) {
+            wait_until([&] { return waiting > 0; }, [] {});
+          } else if (taken_count <= previous_of[b.number]) {
+            ++waiting;
+            wait_until([&] { return taken_count > previous_of[b.number]; }, turn_check);
           }
           in_work = false;
           r.work(b, w);
         },
         [&](NumberBlock& b) {
           if (in_work) ++taken_within_work;
+          ++taken_count;
           return r.take(b);
         });
     ASSERT_EQ(r.taken.size(), 60u);
     for (int n = 0; n < 60; ++n) ASSERT_EQ(r.taken[n], n * n);
+    EXPECT_FALSE(gave_up) << per_thread;
     EXPECT_GT(taken_within_work, 0) << per_thread;
   }
 }
