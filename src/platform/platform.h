@@ -49,8 +49,8 @@ bool file_size(FileHandle file, uint64_t& size);
 // Sets disk space aside for the `length` bytes of a file from `offset` on,
 // without changing its size or what it holds, so that writing them later
 // costs the file system less (on Linux, ext4 took a large file's writes a
-// third faster so); false when nothing was set aside: another system, a
-// file system without the call, or fewer than `leave_free` bytes that
+// third faster so); false when nothing was set aside: another system or
+// file system than Linux's ext4, or fewer than `leave_free` bytes that
 // would be left free beside it.
 bool reserve_space(FileHandle file, uint64_t offset, uint64_t length, uint64_t leave_free);
 // Gives back the space set aside past the file's end that no write used,

@@ -6,7 +6,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
-#include <sys/statvfs.h>
+#include <sys/vfs.h>
 #endif
 
 #include <algorithm>
@@ -105,12 +105,17 @@ bool reserve_space(FileHandle file, uint64_t offset, uint64_t length, uint64_t l
       length > static_cast<uint64_t>(INT64_MAX) - offset) {
     return false;
   }
-  struct statvfs file_system {};
-  if (::fstatvfs(descriptor_of(file), &file_system) != 0 || file_system.f_frsize == 0) {
-    return false;
-  }
+  struct statfs file_system {};
+  if (::fstatfs(descriptor_of(file), &file_system) != 0 || file_system.f_bsize <= 0) return false;
+  // Only on ext4 (whose magic ext2 and ext3 share), where the gain was
+  // measured and blocks past a file's end are an ordinary state: a run
+  // killed before it gives them back leaves a sound file system. On FAT,
+  // for one, they would be clusters past the file's size.
+  constexpr decltype(file_system.f_type) ext4_magic = 0xEF53;
+  if (file_system.f_type != ext4_magic) return false;
   // In the file system's blocks, so that no product overflows.
-  const uint64_t wanted_blocks = length / file_system.f_frsize + leave_free / file_system.f_frsize + 2;
+  const auto block = static_cast<uint64_t>(file_system.f_bsize);
+  const uint64_t wanted_blocks = length / block + leave_free / block + 2;
   if (file_system.f_bavail < wanted_blocks) return false;
   // The file keeps its size: a run that is stopped at any point leaves
   // only what it wrote, with nothing after it.
