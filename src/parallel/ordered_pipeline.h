@@ -77,8 +77,9 @@ class TurnCheck {
 
 namespace ordered_pipeline_detail {
 
-// A block being handed on is no longer done: a thread that starts work
-// meanwhile must not take it for one of its own still to hand on.
+// A block being handed on is no longer done: no other thread takes it
+// again, and a thread that starts work meanwhile does not count it among
+// its own still to hand on.
 enum class SlotState { free, working, done, taking };
 
 // On cache lines of its own, as two threads work on neighbouring slots.
@@ -98,7 +99,6 @@ struct Shared {
       : wakes(threads),
         slots(threads * per_thread),
         slot_of_block(threads * per_thread),
-        working(threads, 0),
         blocks_per_thread(per_thread) {}
   alignas(64) std::atomic<size_t> turn{0};  // = taken
   alignas(64) std::mutex mutex;
@@ -118,15 +118,11 @@ struct Shared {
   // The blocks in flight are `taken` to `filled` - 1, fewer than there are
   // slots: block n is in slot slot_of_block[n % slots].
   std::vector<size_t> slot_of_block;
-  // Whether thread t is working a block, and so hands on its own blocks
-  // itself, through its TurnCheck.
-  std::vector<char> working;
   const size_t blocks_per_thread;
   size_t filled = 0;  // blocks filled so far; the next to fill is `filled`
   size_t taken = 0;   // blocks handed on so far; the next to take is `taken`
   bool filling = false;
   bool filling_ended = false;
-  bool taking = false;  // a thread hands blocks on, or works one in its turn
   bool stopping = false;
   std::exception_ptr fill_failure;  // in the place of block `filled`
   std::exception_ptr failure;       // ends the run, raised by run_in_order
@@ -144,6 +140,14 @@ struct Shared {
       if (slot.state == SlotState::free) return &slot;
     }
     return nullptr;
+  }
+  // Working a block: then it hands its own blocks on itself, through its
+  // TurnCheck (a block worked in its turn holds back every later one
+  // anyway).
+  bool is_working(size_t worker) {
+    const std::span<Slot<Block>> own = slots_of(worker);
+    return std::any_of(own.begin(), own.end(),
+                       [](const Slot<Block>& slot) { return slot.state == SlotState::working; });
   }
   bool holds_blocks(size_t worker) {
     const std::span<Slot<Block>> own = slots_of(worker);
@@ -204,8 +208,6 @@ struct Worker {
 template <typename Block, typename Take>
 void take_ready(Shared<Block>& shared, std::unique_lock<std::mutex>& lock, Take& take,
                 Worker& worker) {
-  if (shared.taking) return;
-  shared.taking = true;
   while (!shared.stopping) {
     if (shared.taken == shared.filled) {
       if (shared.filling_ended && shared.fill_failure) shared.stop(shared.fill_failure);
@@ -215,7 +217,7 @@ void take_ready(Shared<Block>& shared, std::unique_lock<std::mutex>& lock, Take&
     if (slot.state != SlotState::done) break;
     const size_t owner = shared.owner_of(slot);
     // A working thread hands on its own, from its cache, at its next check.
-    if (owner != worker.index && shared.working[owner]) break;
+    if (owner != worker.index && shared.is_working(owner)) break;
     if (slot.failure) {
       shared.stop(slot.failure);
       break;
@@ -227,7 +229,6 @@ void take_ready(Shared<Block>& shared, std::unique_lock<std::mutex>& lock, Take&
     worker.oldest_done = shared.oldest_done(worker.index);
     if (failure || !going_on) shared.stop(failure);
   }
-  shared.taking = false;
 }
 
 // One thread's share of the run: fill, work, take, until the filling has
@@ -292,15 +293,13 @@ void run_thread(Shared<Block>& shared, size_t index, Fill& fill, Work& work, Tak
     // The turn of a block it holds may have come while it read.
     take_ready(shared, lock, take, worker);
     if (shared.stopping) break;
-    if (shared.taken == number && !shared.taking) {
+    if (shared.taken == number) {
       // Its turn has come: nothing before it is left to hand on, and
       // nothing after it can be handed on before it.
-      shared.taking = true;
       bool going_on = false;
       const std::exception_ptr failure =
           unlocked(lock, [&] { going_on = work_in_turn(slot.block, worker.index); });
       free_taken(shared);
-      shared.taking = false;
       if (failure || !going_on) {
         shared.stop(failure);
         break;
@@ -308,9 +307,7 @@ void run_thread(Shared<Block>& shared, size_t index, Fill& fill, Work& work, Tak
     } else {
       // While it works, no other thread takes its blocks.
       worker.oldest_done = shared.oldest_done(worker.index);
-      shared.working[worker.index] = 1;
       slot.failure = unlocked(lock, [&] { work(slot.block, worker.index, turn_check); });
-      shared.working[worker.index] = 0;
       slot.state = SlotState::done;
     }
   }
